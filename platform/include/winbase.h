@@ -24,4 +24,7 @@ void WINAPI GetSystemTimeAsFileTime(LPFILETIME fileTime);
 // Milliseconds since the platform started; wraps after 49.7 days.
 DWORD WINAPI GetTickCount(void);
 
+// The program's entry point, called by the platform's start-up code.
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int show);
+
 #endif

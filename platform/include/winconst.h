@@ -73,4 +73,7 @@
 #define VFT_APP 0x00000001L
 #define VFT2_UNKNOWN 0x00000000L
 
+// Resource ids with a fixed meaning.
+#define VS_VERSION_INFO 1
+
 #endif

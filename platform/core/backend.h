@@ -1,0 +1,57 @@
+// The one contract between the shared core of the Win32 subset and a
+// display backend (headless memory display, X11). The core owns windows,
+// messages, timers and drawing; a backend owns time, waiting and what the
+// user finally sees.
+#ifndef KESTRANE_PLATFORM_BACKEND_H
+#define KESTRANE_PLATFORM_BACKEND_H
+
+#include <cstdint>
+
+namespace kestrane::platform {
+
+struct Window;
+
+constexpr uint64_t kNoDeadline = UINT64_MAX;
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+
+    // Monotonic milliseconds: timers run on this clock.
+    virtual uint64_t NowMs() = 0;
+    // Calendar time in whole seconds since 1970-01-01 UTC, with the
+    // sub-second part in 100 ns units.
+    virtual int64_t CalendarSeconds() = 0;
+    virtual uint32_t CalendarFraction100ns() { return 0; }
+
+    // Sleep until `deadlineMs` (on NowMs's clock) or until an outside event
+    // arrives, whichever is first; events are handed to the core as posted
+    // messages before returning. kNoDeadline waits for events only.
+    // Called by the message loop only when it has nothing to deliver.
+    virtual void Wait(uint64_t deadlineMs) = 0;
+
+    virtual int ScreenWidth() = 0;
+    virtual int ScreenHeight() = 0;
+
+    // Window life, for backends that show windows natively.
+    virtual void WindowCreated(Window&) {}
+    virtual void WindowShown(Window&, bool /*visible*/) {}
+    virtual void WindowDestroyed(Window&) {}
+    virtual void WindowRaised(Window&) {}
+    // Pixels of a surface-owning window changed inside the given rectangle
+    // (surface coordinates). Backends batch this; the core calls Flush before
+    // the message loop sleeps.
+    virtual void Damage(Window&, int /*left*/, int /*top*/, int /*right*/, int /*bottom*/) {}
+    virtual void Flush() {}
+    virtual void SetCursorVisible(bool) {}
+};
+
+// The backend in use. Installing one is the first thing a program on the
+// subset does; using the subset without one is a programming error.
+void InstallBackend(Backend* backend);
+Backend& CurrentBackend();
+bool HasBackend();
+
+}  // namespace kestrane::platform
+
+#endif

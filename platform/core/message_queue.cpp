@@ -1,0 +1,251 @@
+// The message queue and loop. Messages come out in the order Windows gives
+// them: posted messages, then WM_QUIT, then WM_PAINT, then due timers. When
+// nothing is ready the loop hands the wait to the backend with the next
+// timer's due time: a real display sleeps until then or until input
+// arrives, the headless display moves its virtual clock straight there.
+#include "core/message_queue.h"
+
+#include <algorithm>
+#include <deque>
+#include <vector>
+
+#include "core/backend.h"
+#include "core/diagnostics.h"
+#include "core/trace.h"
+#include "core/window.h"
+
+namespace kestrane::platform {
+namespace {
+
+struct Timer {
+    HWND window;
+    UINT_PTR id;
+    UINT period;
+    uint64_t due;
+    TIMERPROC proc;
+};
+
+struct Queue {
+    std::deque<MSG> posted;
+    bool quit = false;
+    int quitCode = 0;
+    std::vector<Timer> timers;
+};
+
+Queue& Q() {
+    static auto* queue = new Queue();
+    return *queue;
+}
+
+bool IsSelfOrDescendant(HWND candidate, HWND ancestor) {
+    for (Window* w = FindWindowRecord(candidate); w; w = w->parent) {
+        if (w->handle == ancestor) return true;
+    }
+    return false;
+}
+
+bool Matches(HWND window, UINT message, HWND filterWindow, UINT filterMin, UINT filterMax) {
+    if (filterWindow && !IsSelfOrDescendant(window, filterWindow)) return false;
+    if (filterMin == 0 && filterMax == 0) return true;
+    return message >= filterMin && message <= filterMax;
+}
+
+void Stamp(MSG& msg, uint64_t now) {
+    msg.time = DWORD(now);
+    msg.pt = POINT{0, 0};
+}
+
+// Take the next message that is ready, without waiting.
+bool Take(MSG& out, HWND filterWindow, UINT filterMin, UINT filterMax, bool remove) {
+    Queue& q = Q();
+    const uint64_t now = CurrentBackend().NowMs();
+    for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
+        if (!Matches(it->hwnd, it->message, filterWindow, filterMin, filterMax)) continue;
+        out = *it;
+        if (remove) q.posted.erase(it);
+        return true;
+    }
+    if (q.quit) {
+        out = MSG{};
+        out.message = WM_QUIT;
+        out.wParam = WPARAM(q.quitCode);
+        Stamp(out, now);
+        if (remove) q.quit = false;
+        return true;
+    }
+    for (Window* w : AllWindows()) {
+        if (!w->needsPaint || !w->visible) continue;
+        if (!Matches(w->handle, WM_PAINT, filterWindow, filterMin, filterMax)) continue;
+        out = MSG{};
+        out.hwnd = w->handle;
+        out.message = WM_PAINT;
+        Stamp(out, now);
+        return true;
+    }
+    Timer* due = nullptr;
+    for (Timer& t : q.timers) {
+        if (t.due > now || !Matches(t.window, WM_TIMER, filterWindow, filterMin, filterMax)) continue;
+        if (!due || t.due < due->due) due = &t;
+    }
+    if (due) {
+        out = MSG{};
+        out.hwnd = due->window;
+        out.message = WM_TIMER;
+        out.wParam = due->id;
+        out.lParam = reinterpret_cast<LPARAM>(due->proc);
+        Stamp(out, now);
+        if (remove) {
+            // A late timer does not fire in a burst to catch up: the next
+            // tick is one period after this one was due, or after now.
+            due->due += due->period;
+            if (due->due <= now) due->due = now + due->period;
+        }
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+uint64_t NextTimerDue() {
+    uint64_t next = kNoDeadline;
+    for (const Timer& t : Q().timers) next = std::min(next, t.due);
+    return next;
+}
+
+int ActiveTimerCount() { return int(Q().timers.size()); }
+
+void RemoveWindowMessagesAndTimers(HWND window) {
+    Queue& q = Q();
+    q.timers.erase(std::remove_if(q.timers.begin(), q.timers.end(), [&](const Timer& t) { return t.window == window; }),
+                   q.timers.end());
+    q.posted.erase(std::remove_if(q.posted.begin(), q.posted.end(), [&](const MSG& m) { return m.hwnd == window; }),
+                   q.posted.end());
+}
+
+}  // namespace kestrane::platform
+
+using kestrane::platform::CurrentBackend;
+using kestrane::platform::FindWindowRecord;
+using kestrane::platform::Q;
+
+BOOL WINAPI GetMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax) {
+    if (!msg) return -1;
+    for (;;) {
+        if (kestrane::platform::Take(*msg, window, filterMin, filterMax, true)) return msg->message != WM_QUIT;
+        CurrentBackend().Flush();
+        CurrentBackend().Wait(kestrane::platform::NextTimerDue());
+    }
+}
+
+BOOL WINAPI PeekMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax, UINT removeMessage) {
+    if (!msg) return FALSE;
+    bool remove = (removeMessage & PM_REMOVE) != 0;
+    if (kestrane::platform::Take(*msg, window, filterMin, filterMax, remove)) return TRUE;
+    // Let the backend hand over input that has arrived, without sleeping.
+    CurrentBackend().Flush();
+    CurrentBackend().Wait(CurrentBackend().NowMs());
+    return kestrane::platform::Take(*msg, window, filterMin, filterMax, remove);
+}
+
+BOOL WINAPI TranslateMessage(const MSG*) {
+    // Character messages are not part of the subset's input; key downs
+    // reach the window as they are.
+    return FALSE;
+}
+
+LRESULT WINAPI DispatchMessageA(const MSG* msg) {
+    if (!msg || !msg->hwnd) return 0;
+    if (msg->message == WM_TIMER && msg->lParam) {
+        auto proc = reinterpret_cast<TIMERPROC>(msg->lParam);
+        // Only call a procedure that still belongs to a running timer.
+        for (const auto& t : Q().timers) {
+            if (t.window == msg->hwnd && t.id == msg->wParam && t.proc == proc) {
+                proc(msg->hwnd, WM_TIMER, msg->wParam, GetTickCount());
+                return 0;
+            }
+        }
+        return 0;
+    }
+    return SendMessageA(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+}
+
+LRESULT WINAPI SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    kestrane::platform::Window* w = FindWindowRecord(window);
+    if (!w || !w->proc) return 0;
+    return w->proc(window, message, wParam, lParam);
+}
+
+BOOL WINAPI PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (window && !FindWindowRecord(window)) return FALSE;
+    MSG msg{};
+    msg.hwnd = window;
+    msg.message = message;
+    msg.wParam = wParam;
+    msg.lParam = lParam;
+    kestrane::platform::Stamp(msg, CurrentBackend().NowMs());
+    Q().posted.push_back(msg);
+    return TRUE;
+}
+
+void WINAPI PostQuitMessage(int exitCode) {
+    Q().quit = true;
+    Q().quitCode = exitCode;
+}
+
+LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM) {
+    switch (message) {
+        case WM_NCCREATE:
+            return TRUE;
+        case WM_CLOSE:
+            DestroyWindow(window);
+            return 0;
+        case WM_PAINT: {
+            PAINTSTRUCT ps;
+            BeginPaint(window, &ps);
+            EndPaint(window, &ps);
+            return 0;
+        }
+        case WM_ERASEBKGND: {
+            kestrane::platform::Window* w = FindWindowRecord(window);
+            if (!w || !w->windowClass->background) return 0;
+            RECT rc;
+            GetClientRect(window, &rc);
+            FillRect(reinterpret_cast<HDC>(wParam), &rc, w->windowClass->background);
+            return 1;
+        }
+        default:
+            return 0;
+    }
+}
+
+UINT_PTR WINAPI SetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC proc) {
+    if (!window) kestrane::platform::Unsupported("SetTimer", "timers without a window");
+    if (!FindWindowRecord(window)) return 0;
+    kestrane::platform::TraceSetTimer(id, elapse);
+    // A zero period would make the loop spin; the shortest tick is 1 ms.
+    UINT period = elapse == 0 ? 1 : elapse;
+    uint64_t due = CurrentBackend().NowMs() + period;
+    for (auto& t : Q().timers) {
+        if (t.window == window && t.id == id) {
+            t.period = period;
+            t.due = due;
+            t.proc = proc;
+            return id ? id : 1;
+        }
+    }
+    Q().timers.push_back({window, id, period, due, proc});
+    return id ? id : 1;
+}
+
+BOOL WINAPI KillTimer(HWND window, UINT_PTR id) {
+    kestrane::platform::TraceKillTimer(id);
+    auto& timers = Q().timers;
+    for (auto it = timers.begin(); it != timers.end(); ++it) {
+        if (it->window == window && it->id == id) {
+            timers.erase(it);
+            return TRUE;
+        }
+    }
+    return FALSE;
+}

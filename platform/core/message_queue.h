@@ -1,0 +1,23 @@
+// The thread's message queue: posted messages, WM_QUIT, WM_PAINT, timers.
+#ifndef KESTRANE_PLATFORM_MESSAGE_QUEUE_H
+#define KESTRANE_PLATFORM_MESSAGE_QUEUE_H
+
+#include <windows.h>
+
+#include <cstdint>
+
+namespace kestrane::platform {
+
+// Drop what belongs to a window that is going away: its timers and the
+// messages still posted to it.
+void RemoveWindowMessagesAndTimers(HWND window);
+
+// Earliest due time of any timer, or kNoDeadline.
+uint64_t NextTimerDue();
+
+// The number of timers running (tests and diagnostics).
+int ActiveTimerCount();
+
+}  // namespace kestrane::platform
+
+#endif

@@ -1,0 +1,348 @@
+// Window classes and windows: creation, destruction, showing, geometry.
+#include "core/window.h"
+
+#include <algorithm>
+#include <cctype>
+#include <unordered_map>
+
+#include "core/backend.h"
+#include "core/diagnostics.h"
+#include "core/message_queue.h"
+#include "gdi/objects.h"
+
+namespace kestrane::platform {
+namespace {
+
+std::string Folded(const char* name) {
+    std::string s(name ? name : "");
+    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::unordered_map<std::string, std::unique_ptr<WindowClass>>& Classes() {
+    static auto* classes = new std::unordered_map<std::string, std::unique_ptr<WindowClass>>();
+    return *classes;
+}
+
+struct Registry {
+    std::unordered_map<uintptr_t, std::unique_ptr<Window>> byHandle;
+    std::vector<Window*> all;
+    std::vector<Window*> topLevel;
+    // Handles are small even numbers that are never reused within a run, so
+    // a stale handle never names a newer window.
+    uintptr_t nextHandle = 0x10010;
+    HWND foreground = nullptr;
+    int cursorCount = 0;
+};
+
+Registry& Reg() {
+    static auto* registry = new Registry();
+    return *registry;
+}
+
+void Erase(std::vector<Window*>& list, Window* window) {
+    list.erase(std::remove(list.begin(), list.end(), window), list.end());
+}
+
+void MarkForPaint(Window& window) {
+    window.needsPaint = true;
+    window.needsErase = true;
+    for (Window* child : window.children) {
+        if (child->visible) MarkForPaint(*child);
+    }
+}
+
+}  // namespace
+
+Window* FindWindowRecord(HWND handle) {
+    auto it = Reg().byHandle.find(reinterpret_cast<uintptr_t>(handle));
+    return it == Reg().byHandle.end() ? nullptr : it->second.get();
+}
+
+const std::vector<Window*>& TopLevelWindows() { return Reg().topLevel; }
+const std::vector<Window*>& AllWindows() { return Reg().all; }
+
+Window* SurfaceOwner(Window& window, int* originX, int* originY) {
+    int x = 0, y = 0;
+    Window* w = &window;
+    while (w->parent && !w->surface) {
+        x += w->x;
+        y += w->y;
+        w = w->parent;
+    }
+    *originX = x;
+    *originY = y;
+    return w->surface ? w : nullptr;
+}
+
+gdi::ClipRect VisibleClip(Window& window) {
+    int ox = 0, oy = 0;
+    Window* owner = SurfaceOwner(window, &ox, &oy);
+    if (!owner) return {0, 0, 0, 0};
+    gdi::ClipRect clip{ox, oy, ox + window.width, oy + window.height};
+    // Walk up, cutting by every ancestor up to the surface owner.
+    int ax = ox, ay = oy;
+    for (Window* w = &window; w; w = w->parent) {
+        if (!w->visible) return {0, 0, 0, 0};
+        if (w == owner) {
+            clip.left = std::max(clip.left, 0);
+            clip.top = std::max(clip.top, 0);
+            clip.right = std::min(clip.right, owner->surface->width);
+            clip.bottom = std::min(clip.bottom, owner->surface->height);
+            break;
+        }
+        ax -= w->x;
+        ay -= w->y;
+        Window* p = w->parent;
+        clip.left = std::max(clip.left, ax);
+        clip.top = std::max(clip.top, ay);
+        clip.right = std::min(clip.right, ax + p->width);
+        clip.bottom = std::min(clip.bottom, ay + p->height);
+    }
+    if (clip.right < clip.left) clip.right = clip.left;
+    if (clip.bottom < clip.top) clip.bottom = clip.top;
+    return clip;
+}
+
+void RequestClose() {
+    std::vector<Window*> windows = Reg().topLevel;
+    for (Window* w : windows) PostMessageA(w->handle, WM_CLOSE, 0, 0);
+}
+
+void SetForeground(HWND window) { Reg().foreground = window; }
+
+}  // namespace kestrane::platform
+
+using kestrane::platform::FindWindowRecord;
+using kestrane::platform::Reg;
+using kestrane::platform::Window;
+using kestrane::platform::WindowClass;
+
+ATOM WINAPI RegisterClassA(const WNDCLASSA* wc) {
+    if (!wc || !wc->lpszClassName || !wc->lpfnWndProc) return 0;
+    if (IS_INTRESOURCE(wc->lpszClassName)) {
+        kestrane::platform::Unsupported("RegisterClassA", "atom class names");
+    }
+    std::string key = kestrane::platform::Folded(wc->lpszClassName);
+    auto& classes = kestrane::platform::Classes();
+    if (classes.count(key)) return 0;  // already registered
+    auto cls = std::make_unique<WindowClass>();
+    cls->name = wc->lpszClassName;
+    cls->style = wc->style;
+    cls->proc = wc->lpfnWndProc;
+    cls->instance = wc->hInstance;
+    cls->icon = wc->hIcon;
+    cls->cursor = wc->hCursor;
+    cls->background = wc->hbrBackground;
+    classes.emplace(key, std::move(cls));
+    return ATOM(0xC000 + classes.size());
+}
+
+HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
+                            int width, int height, HWND parentHandle, HMENU menu, HINSTANCE instance,
+                            LPVOID param) {
+    if (!className || IS_INTRESOURCE(className)) return nullptr;
+    auto& classes = kestrane::platform::Classes();
+    auto it = classes.find(kestrane::platform::Folded(className));
+    if (it == classes.end()) return nullptr;
+    Window* parent = FindWindowRecord(parentHandle);
+    if ((style & WS_CHILD) && !parent) return nullptr;
+    if (parentHandle && !parent) return nullptr;
+
+    auto& reg = Reg();
+    auto owned = std::make_unique<Window>();
+    Window* w = owned.get();
+    w->handle = reinterpret_cast<HWND>(reg.nextHandle);
+    reg.nextHandle += 2;
+    w->windowClass = it->second.get();
+    w->proc = w->windowClass->proc;
+    w->style = style & ~DWORD(WS_VISIBLE);
+    w->exStyle = exStyle;
+    w->title = windowName ? windowName : "";
+    if (x == CW_USEDEFAULT) x = y = 0;
+    if (width == CW_USEDEFAULT) {
+        width = 640;
+        height = 480;
+    }
+    w->x = x;
+    w->y = y;
+    w->width = std::max(width, 0);
+    w->height = std::max(height, 0);
+    if (style & WS_CHILD) {
+        w->parent = parent;
+        parent->children.push_back(w);
+    } else {
+        w->owner = parentHandle;
+        w->surface = std::make_unique<kestrane::platform::WindowSurface>();
+        w->surface->width = w->width;
+        w->surface->height = w->height;
+        w->surface->pixels.assign(size_t(w->width) * size_t(w->height), 0);
+        reg.topLevel.push_back(w);
+    }
+    if (w->windowClass->style & CS_OWNDC) {
+        w->ownDC = std::make_unique<kestrane::gdi::DeviceContext>();
+        w->ownDC->window = w;
+        w->ownDC->own = true;
+        kestrane::gdi::ResetDeviceContext(*w->ownDC);
+        kestrane::gdi::RegisterDC(w->ownDC.get());
+    }
+    reg.all.push_back(w);
+    reg.byHandle.emplace(reinterpret_cast<uintptr_t>(w->handle), std::move(owned));
+    if (kestrane::platform::HasBackend()) kestrane::platform::CurrentBackend().WindowCreated(*w);
+
+    CREATESTRUCTA cs{};
+    cs.lpCreateParams = param;
+    cs.hInstance = instance;
+    cs.hMenu = menu;
+    cs.hwndParent = parentHandle;
+    cs.cy = w->height;
+    cs.cx = w->width;
+    cs.y = y;
+    cs.x = x;
+    cs.style = LONG(style);
+    cs.lpszName = windowName;
+    cs.lpszClass = className;
+    cs.dwExStyle = exStyle;
+    HWND handle = w->handle;
+    if (!SendMessageA(handle, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs)) ||
+        SendMessageA(handle, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
+        DestroyWindow(handle);
+        return nullptr;
+    }
+    if (!FindWindowRecord(handle)) return nullptr;  // destroyed during creation
+    if (style & WS_VISIBLE) ShowWindow(handle, SW_SHOW);
+    return handle;
+}
+
+namespace kestrane::platform {
+namespace {
+
+void SendDestroy(Window* w) {
+    w->destroying = true;
+    SendMessageA(w->handle, WM_DESTROY, 0, 0);
+    std::vector<Window*> children = w->children;
+    for (Window* child : children) SendDestroy(child);
+}
+
+void Release(Window* w) {
+    std::vector<Window*> children = w->children;
+    for (Window* child : children) Release(child);
+    SendMessageA(w->handle, WM_NCDESTROY, 0, 0);
+    RemoveWindowMessagesAndTimers(w->handle);
+    if (HasBackend()) CurrentBackend().WindowDestroyed(*w);
+    if (w->ownDC) gdi::UnregisterDC(w->ownDC.get());
+    auto& reg = Reg();
+    if (reg.foreground == w->handle) reg.foreground = nullptr;
+    if (w->parent) Erase(w->parent->children, w);
+    Erase(reg.topLevel, w);
+    Erase(reg.all, w);
+    reg.byHandle.erase(reinterpret_cast<uintptr_t>(w->handle));
+}
+
+}  // namespace
+}  // namespace kestrane::platform
+
+BOOL WINAPI DestroyWindow(HWND handle) {
+    Window* w = FindWindowRecord(handle);
+    if (!w || w->destroying) return FALSE;
+    if (w->visible) ShowWindow(handle, SW_HIDE);
+    kestrane::platform::SendDestroy(w);
+    kestrane::platform::Release(w);
+    return TRUE;
+}
+
+BOOL WINAPI IsWindow(HWND handle) { return FindWindowRecord(handle) != nullptr; }
+
+BOOL WINAPI ShowWindow(HWND handle, int command) {
+    Window* w = FindWindowRecord(handle);
+    if (!w) return FALSE;
+    bool was = w->visible;
+    bool show = command != SW_HIDE;
+    if (was == show) return was;
+    SendMessageA(handle, WM_SHOWWINDOW, show, 0);
+    if (!FindWindowRecord(handle)) return was;
+    w->visible = show;
+    if (kestrane::platform::HasBackend()) kestrane::platform::CurrentBackend().WindowShown(*w, show);
+    if (show) {
+        kestrane::platform::MarkForPaint(*w);
+        if (!w->parent && !(w->exStyle & WS_EX_TOOLWINDOW)) SetForegroundWindow(handle);
+    } else if (w->parent) {
+        kestrane::platform::MarkForPaint(*w->parent);
+    } else if (Reg().foreground == handle) {
+        Reg().foreground = nullptr;
+    }
+    return was;
+}
+
+BOOL WINAPI UpdateWindow(HWND handle) {
+    Window* w = FindWindowRecord(handle);
+    if (!w) return FALSE;
+    if (w->needsPaint && w->visible) SendMessageA(handle, WM_PAINT, 0, 0);
+    return TRUE;
+}
+
+BOOL WINAPI InvalidateRect(HWND handle, const RECT*, BOOL erase) {
+    Window* w = FindWindowRecord(handle);
+    if (!w) return FALSE;
+    w->needsPaint = true;
+    if (erase) w->needsErase = true;
+    return TRUE;
+}
+
+BOOL WINAPI GetClientRect(HWND handle, LPRECT rect) {
+    Window* w = FindWindowRecord(handle);
+    if (!w || !rect) return FALSE;
+    *rect = RECT{0, 0, w->width, w->height};
+    return TRUE;
+}
+
+HWND WINAPI GetParent(HWND handle) {
+    Window* w = FindWindowRecord(handle);
+    if (!w) return nullptr;
+    return w->parent ? w->parent->handle : w->owner;
+}
+
+HWND WINAPI FindWindowA(LPCSTR className, LPCSTR windowName) {
+    std::string cls = className ? kestrane::platform::Folded(className) : std::string();
+    for (Window* w : Reg().topLevel) {
+        if (className && kestrane::platform::Folded(w->windowClass->name.c_str()) != cls) continue;
+        if (windowName && w->title != windowName) continue;
+        return w->handle;
+    }
+    return nullptr;
+}
+
+HWND WINAPI GetForegroundWindow(void) { return Reg().foreground; }
+
+BOOL WINAPI SetForegroundWindow(HWND handle) {
+    Window* w = FindWindowRecord(handle);
+    if (!w) return FALSE;
+    while (w->parent) w = w->parent;
+    HWND previous = Reg().foreground;
+    if (previous == w->handle) return TRUE;
+    Reg().foreground = w->handle;
+    if (previous && FindWindowRecord(previous)) {
+        SendMessageA(previous, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(w->handle));
+    }
+    if (kestrane::platform::HasBackend()) kestrane::platform::CurrentBackend().WindowRaised(*w);
+    SendMessageA(w->handle, WM_ACTIVATE, WA_ACTIVE, reinterpret_cast<LPARAM>(previous));
+    return TRUE;
+}
+
+int WINAPI GetSystemMetrics(int index) {
+    switch (index) {
+        case SM_CXSCREEN:
+            return kestrane::platform::CurrentBackend().ScreenWidth();
+        case SM_CYSCREEN:
+            return kestrane::platform::CurrentBackend().ScreenHeight();
+        default:
+            kestrane::platform::Unsupported("GetSystemMetrics", "only SM_CXSCREEN and SM_CYSCREEN");
+    }
+}
+
+int WINAPI ShowCursor(BOOL show) {
+    auto& reg = Reg();
+    reg.cursorCount += show ? 1 : -1;
+    if (kestrane::platform::HasBackend()) kestrane::platform::CurrentBackend().SetCursorVisible(reg.cursorCount >= 0);
+    return reg.cursorCount;
+}

@@ -1,0 +1,88 @@
+// Windows and window classes of the Win32 subset: the records behind HWND.
+#ifndef KESTRANE_PLATFORM_WINDOW_H
+#define KESTRANE_PLATFORM_WINDOW_H
+
+#include <windows.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gdi/raster.h"
+
+namespace kestrane::gdi {
+struct DeviceContext;
+}
+
+namespace kestrane::platform {
+
+struct WindowClass {
+    std::string name;
+    UINT style = 0;
+    WNDPROC proc = nullptr;
+    HINSTANCE instance = nullptr;
+    HICON icon = nullptr;
+    HCURSOR cursor = nullptr;
+    HBRUSH background = nullptr;
+};
+
+// Pixels of a window that has no parent drawing surface: every top-level
+// window owns one, its children draw into it through an offset and a clip.
+struct WindowSurface {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;  // 0x00RRGGBB
+    gdi::Surface View() { return gdi::Surface{width, height, pixels.data(), width}; }
+};
+
+struct Window {
+    HWND handle = nullptr;
+    const WindowClass* windowClass = nullptr;
+    WNDPROC proc = nullptr;
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    std::string title;
+    Window* parent = nullptr;
+    HWND owner = nullptr;
+    std::vector<Window*> children;
+    // Position relative to the parent's client area (screen for top-level
+    // windows), and size. Windows of the subset have no non-client area: the
+    // client rectangle is the window rectangle.
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    bool visible = false;
+    bool enabled = true;
+    bool destroying = false;
+    bool needsPaint = false;
+    bool needsErase = false;
+    std::unique_ptr<WindowSurface> surface;     // top-level windows only
+    std::unique_ptr<gdi::DeviceContext> ownDC;  // classes with CS_OWNDC
+    LONG_PTR userData = 0;                      // backends keep their ids here
+    void* backendData = nullptr;
+};
+
+// Look up a handle; nullptr for anything that is not a live window. Safe on
+// arbitrary values (handles read from a command line).
+Window* FindWindowRecord(HWND handle);
+// The window that owns the surface this window draws into, and the offset of
+// the window's client origin within that surface.
+Window* SurfaceOwner(Window& window, int* originX, int* originY);
+// The part of the surface this window may draw on, in surface coordinates:
+// its own rectangle cut by its ancestors'; empty while it or an ancestor is
+// hidden.
+gdi::ClipRect VisibleClip(Window& window);
+// Top-level windows, in creation order.
+const std::vector<Window*>& TopLevelWindows();
+// All live windows, for the message loop's paint search.
+const std::vector<Window*>& AllWindows();
+
+// Post WM_CLOSE to every top-level window: the way a backend asks the
+// program to end (end of a headless run, SIGTERM, a lost display).
+void RequestClose();
+
+}  // namespace kestrane::platform
+
+#endif

@@ -1,0 +1,65 @@
+// The headless display: a memory screen and a virtual clock. Waiting moves
+// the clock straight to the next timer, so an hour of animation runs in a
+// moment and every run with the same inputs is the same run.
+#ifndef KESTRANE_PLATFORM_HEADLESS_DISPLAY_H
+#define KESTRANE_PLATFORM_HEADLESS_DISPLAY_H
+
+#include <cstdint>
+#include <vector>
+
+#include "core/backend.h"
+
+namespace kestrane::platform {
+
+class HeadlessDisplay : public Backend {
+public:
+    HeadlessDisplay(int screenWidth, int screenHeight, int64_t calendarSeconds);
+
+    // Virtual time at which the run ends: the display then asks every
+    // top-level window to close, as a user ending the session would.
+    void SetEndTime(uint64_t endMs) { endMs_ = endMs; }
+    bool CloseRequested() const { return closeRequested_; }
+
+    // Called each time the clock is about to move forward from `fromMs` to
+    // `toMs`: the screen then shows the picture of [fromMs, toMs). The
+    // animation writer takes its frames here.
+    using ClockHook = void (*)(void* context, uint64_t fromMs, uint64_t toMs);
+    void SetClockHook(ClockHook hook, void* context) {
+        hook_ = hook;
+        hookContext_ = context;
+    }
+    // Called once at the end time, after every tick due by then has run and
+    // just before the windows are asked to close: the last frame.
+    using CloseHook = void (*)(void* context);
+    void SetCloseHook(CloseHook hook, void* context) {
+        closeHook_ = hook;
+        closeHookContext_ = context;
+    }
+
+    // The screen as it looks now: every visible top-level window's pixels at
+    // its position, black elsewhere. 0x00RRGGBB, row-major.
+    std::vector<uint32_t> Snapshot() const;
+
+    uint64_t NowMs() override { return nowMs_; }
+    int64_t CalendarSeconds() override { return calendarSeconds_ + int64_t(nowMs_ / 1000); }
+    uint32_t CalendarFraction100ns() override { return uint32_t(nowMs_ % 1000) * 10000u; }
+    void Wait(uint64_t deadlineMs) override;
+    int ScreenWidth() override { return width_; }
+    int ScreenHeight() override { return height_; }
+
+private:
+    int width_;
+    int height_;
+    int64_t calendarSeconds_;
+    uint64_t nowMs_ = 0;
+    uint64_t endMs_ = kNoDeadline;
+    bool closeRequested_ = false;
+    ClockHook hook_ = nullptr;
+    void* hookContext_ = nullptr;
+    CloseHook closeHook_ = nullptr;
+    void* closeHookContext_ = nullptr;
+};
+
+}  // namespace kestrane::platform
+
+#endif

@@ -1,0 +1,14 @@
+// The end of a figure: three flashes, then the fragments fly apart.
+#ifndef KESTRANE_SAVER_EXPLOSION_H
+#define KESTRANE_SAVER_EXPLOSION_H
+
+#include <windows.h>
+
+#include "saver/animation_state.h"
+
+void FlashFigure(HWND window, int penIndex);
+void ExplodeStep(HWND window, int tick);
+int32_t CompareFragmentDistances(const Fragment& a, const Fragment& b);
+bool FragmentOnScreen(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+
+#endif
