@@ -115,6 +115,8 @@ uint64_t NextTimerDue() {
 
 int ActiveTimerCount() { return int(Q().timers.size()); }
 
+void ResetQueue() { Q() = Queue(); }
+
 void RemoveWindowMessagesAndTimers(HWND window) {
     Queue& q = Q();
     q.timers.erase(std::remove_if(q.timers.begin(), q.timers.end(), [&](const Timer& t) { return t.window == window; }),

@@ -18,6 +18,9 @@ uint64_t NextTimerDue();
 // The number of timers running (tests and diagnostics).
 int ActiveTimerCount();
 
+// Drop every posted message, timer and pending quit (between tests).
+void ResetQueue();
+
 }  // namespace kestrane::platform
 
 #endif

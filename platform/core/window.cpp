@@ -109,7 +109,18 @@ void RequestClose() {
     for (Window* w : windows) PostMessageA(w->handle, WM_CLOSE, 0, 0);
 }
 
-void SetForeground(HWND window) { Reg().foreground = window; }
+void ResetWindows() {
+    auto& reg = Reg();
+    for (Window* w : reg.all) {
+        if (w->ownDC) gdi::UnregisterDC(w->ownDC.get());
+    }
+    reg.byHandle.clear();
+    reg.all.clear();
+    reg.topLevel.clear();
+    reg.foreground = nullptr;
+    reg.cursorCount = 0;
+    Classes().clear();
+}
 
 }  // namespace kestrane::platform
 

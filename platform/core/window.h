@@ -83,6 +83,10 @@ const std::vector<Window*>& AllWindows();
 // program to end (end of a headless run, SIGTERM, a lost display).
 void RequestClose();
 
+// Forget every window and class without sending any message: a fresh
+// start for the next test in the same process.
+void ResetWindows();
+
 }  // namespace kestrane::platform
 
 #endif
