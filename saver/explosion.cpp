@@ -28,20 +28,20 @@ void DrawFragment(HDC dc, HPEN pen, const Fragment& f) {
 // good, and every later move keeps it out of range.
 void Park(Fragment& f) { f.x1 = f.y1 = f.x2 = f.y2 = INT32_MIN; }
 
-// Moves the fragment's midpoint away from the centre by `travel / distance`
-// of its offset; false when the fragment is parked instead.
-bool MoveFragment(Fragment& f, const AnimationState& s) {
+}  // namespace
+
+bool MoveFragment(Fragment& f, int32_t travel, int32_t centerX, int32_t centerY) {
     if (f.distance == 0) {
         Park(f);
         return false;
     }
-    const double scale = double(s.travel) / double(f.distance);
+    const double scale = double(travel) / double(f.distance);
     const double midX = (int64_t(f.x1) + f.x2) * 0.5;
     const double midY = (int64_t(f.y1) + f.y2) * 0.5;
     const double halfX = (int64_t(f.x1) - f.x2) * 0.5;
     const double halfY = (int64_t(f.y1) - f.y2) * 0.5;
-    const double newMidX = midX + (midX - s.centerX) * scale;
-    const double newMidY = midY + (midY - s.centerY) * scale;
+    const double newMidX = midX + (midX - centerX) * scale;
+    const double newMidY = midY + (midY - centerY) * scale;
     int32_t x1, y1, x2, y2;
     if (!TruncChecked(newMidX + halfX, &x1) || !TruncChecked(newMidY + halfY, &y1) ||
         !TruncChecked(newMidX - halfX, &x2) || !TruncChecked(newMidY - halfY, &y2)) {
@@ -54,8 +54,6 @@ bool MoveFragment(Fragment& f, const AnimationState& s) {
     f.y2 = y2;
     return true;
 }
-
-}  // namespace
 
 int32_t CompareFragmentDistances(const Fragment& a, const Fragment& b) { return a.distance - b.distance; }
 
@@ -84,7 +82,7 @@ void ExplodeStep(HWND window, int tick) {
     for (int i = 0; i < s.fragmentCount; ++i) {
         Fragment& f = s.fragments[i];
         if (FragmentOnScreen(f.x1, f.y1, f.x2, f.y2)) DrawFragment(dc, s.pens[PEN_BLACK], f);
-        if (MoveFragment(f, s) && FragmentOnScreen(f.x1, f.y1, f.x2, f.y2)) {
+        if (MoveFragment(f, s.travel, s.centerX, s.centerY) && FragmentOnScreen(f.x1, f.y1, f.x2, f.y2)) {
             DrawFragment(dc, s.pens[f.color], f);
         } else {
             ++goneCount;

@@ -22,7 +22,21 @@ static_assert(CENTER_SPREAD == 1.0 / 32768.0 + 1.0 / 1073741824.0, "centre sprea
 constexpr double ANGLE_SPREAD = 3.051850947599719e-05;
 constexpr int SINGLE_COLOR_SIDES = 17;
 
-void PlaceCorners(AnimationState& s, int radius, double angleStep, double startAngle) {
+}  // namespace
+
+int FigureRadius(int screenHeight, int r1) {
+    const int heightLimit = Trunc(screenHeight * HEIGHT_FACTOR);
+    // r1 * heightLimit is exact in double; only the factor rounds.
+    return (2 * heightLimit) / 3 + Trunc(double(r1) * heightLimit * RADIUS_SPREAD);
+}
+
+int FigureCenter(int extent, int radius, int r) {
+    // Integer halving truncates toward zero, also for a negative span.
+    const int span = extent - 2 * radius;
+    return extent / 2 - span / 2 + Trunc(double(r) * span * CENTER_SPREAD);
+}
+
+void BuildCornerRing(AnimationState& s, int radius, double angleStep, double startAngle, int startCorner) {
     const double fullTurn = s.pi + s.pi;
     for (int i = 0; i < s.sides; ++i) {
         double angle = i * angleStep + startAngle;
@@ -33,7 +47,11 @@ void PlaceCorners(AnimationState& s, int radius, double angleStep, double startA
         s.vertexRing[i] = v;
         s.vertexRing[i + s.sides] = v;
     }
+    // The second copy of the ring lets the rotation copy upward in place.
+    for (int j = 0; j < s.sides; ++j) s.vertexRing[j] = s.vertexRing[startCorner + j];
 }
+
+namespace {
 
 void AddSegment(AnimationState& s, const Vertex& from, const Vertex& to) {
     Segment& seg = s.segments[s.segmentCount];
@@ -61,16 +79,9 @@ void GenerateFigure(HWND window) {
         KillTimer(window, ANIMATION_TIMER_ID);
         s.timerActive = 0;
     }
-    const int heightLimit = Trunc(s.screenHeight * HEIGHT_FACTOR);
-    // r1 * heightLimit is exact in double; only the factor rounds.
-    const int r1 = NextRandom();
-    const int radius = (2 * heightLimit) / 3 + Trunc(double(r1) * heightLimit * RADIUS_SPREAD);
-    const int spanX = s.screenWidth - 2 * radius;
-    const int spanY = s.screenHeight - 2 * radius;
-    const int r2 = NextRandom();
-    s.centerX = s.screenWidth / 2 - spanX / 2 + Trunc(double(r2) * spanX * CENTER_SPREAD);
-    const int r3 = NextRandom();
-    s.centerY = s.screenHeight / 2 - spanY / 2 + Trunc(double(r3) * spanY * CENTER_SPREAD);
+    const int radius = FigureRadius(s.screenHeight, NextRandom());
+    s.centerX = FigureCenter(s.screenWidth, radius, NextRandom());
+    s.centerY = FigureCenter(s.screenHeight, radius, NextRandom());
     s.sides = NextRandom() % 19 + 2;
     if (s.sides >= SINGLE_COLOR_SIDES) s.singleColor = uint8_t(NextRandom() % 14 + 1);
     const double angleStep = (s.pi + s.pi) / s.sides;
@@ -79,9 +90,7 @@ void GenerateFigure(HWND window) {
     s.fragmentCount = 0;
     s.explosionStep = 0;
 
-    PlaceCorners(s, radius, angleStep, startAngle);
-    // The second copy of the ring lets the rotation copy upward in place.
-    for (int j = 0; j < s.sides; ++j) s.vertexRing[j] = s.vertexRing[startCorner + j];
+    BuildCornerRing(s, radius, angleStep, startAngle, startCorner);
 
     s.segmentCount = 0;
     s.presorted = NextRandom() % 10 >= 8 ? 1 : 0;

@@ -25,6 +25,22 @@ void CompleteFragment(Fragment& f, uint8_t color, int32_t centerX, int32_t cente
 
 }  // namespace
 
+void SplitSegment(const Segment& seg, uint8_t color, int32_t centerX, int32_t centerY, Fragment* first,
+                  Fragment* second) {
+    const int32_t hx = Half(seg.x2 - seg.x1);
+    const int32_t hy = Half(seg.y2 - seg.y1);
+    first->x1 = seg.x1;
+    first->y1 = seg.y1;
+    first->x2 = seg.x2 - hx;
+    first->y2 = seg.y2 - hy;
+    second->x1 = seg.x1 + hx;
+    second->y1 = seg.y1 + hy;
+    second->x2 = seg.x2;
+    second->y2 = seg.y2;
+    CompleteFragment(*first, color, centerX, centerY);
+    CompleteFragment(*second, color, centerX, centerY);
+}
+
 void DrawNextSegment(HWND window) {
     AnimationState& s = animationState;
     const Segment& seg = s.segments[s.tick - 1];
@@ -46,20 +62,7 @@ void DrawNextSegment(HWND window) {
     LineTo(dc, seg.x2, seg.y2);
     ReleaseDC(window, dc);
 
-    const int32_t hx = Half(seg.x2 - seg.x1);
-    const int32_t hy = Half(seg.y2 - seg.y1);
     const uint8_t color = s.sides >= SINGLE_COLOR_SIDES ? s.singleColor : uint8_t(s.currentColor);
-    Fragment& first = s.fragments[s.fragmentCount];
-    first.x1 = seg.x1;
-    first.y1 = seg.y1;
-    first.x2 = seg.x2 - hx;
-    first.y2 = seg.y2 - hy;
-    Fragment& second = s.fragments[s.fragmentCount + 1];
-    second.x1 = seg.x1 + hx;
-    second.y1 = seg.y1 + hy;
-    second.x2 = seg.x2;
-    second.y2 = seg.y2;
-    CompleteFragment(first, color, s.centerX, s.centerY);
-    CompleteFragment(second, color, s.centerX, s.centerY);
+    SplitSegment(seg, color, s.centerX, s.centerY, &s.fragments[s.fragmentCount], &s.fragments[s.fragmentCount + 1]);
     s.fragmentCount += 2;
 }
