@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 
 packages=(
   cmake ninja-build g++ cpp pkg-config
-  libgtest-dev libbenchmark-dev libpng-dev
+  libgtest-dev libbenchmark-dev libpng-dev libgif-dev
   binutils-mingw-w64-x86-64          # windres compiles the resources on every build
   clang libclang-rt-14-dev           # libFuzzer targets
 )

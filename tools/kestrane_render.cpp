@@ -12,21 +12,38 @@
 #include "core/profile.h"
 #include "core/trace.h"
 #include "headless/headless_display.h"
+#include "tools/gif_writer.h"
 #include "tools/png_writer.h"
 #include "tools/render_options.h"
 
 namespace {
 
-struct LastFrame {
+// What the screen showed: the animation as it goes, the last frame at the end.
+struct Recording {
     kestrane::platform::HeadlessDisplay* display = nullptr;
-    std::vector<uint32_t> pixels;
-    bool taken = false;
+    GifWriter* gif = nullptr;
+    std::vector<uint32_t> screen;
+    bool wantLastFrame = false;
+    bool lastFrameTaken = false;
+    uint64_t endMs = 0;
 };
 
-void TakeLastFrame(void* context) {
-    auto* frame = static_cast<LastFrame*>(context);
-    frame->pixels = frame->display->Snapshot();
-    frame->taken = true;
+// The clock is about to leave `fromMs`: the screen as it is now is what a
+// viewer sees until the clock arrives.
+void OnClock(void* context, uint64_t fromMs, uint64_t) {
+    auto* r = static_cast<Recording*>(context);
+    if (!r->gif || r->gif->Full()) return;
+    r->display->SnapshotInto(&r->screen);
+    r->gif->Show(r->screen.data(), fromMs);
+}
+
+void OnClose(void* context) {
+    auto* r = static_cast<Recording*>(context);
+    r->endMs = r->display->NowMs();
+    if (r->wantLastFrame) {
+        r->display->SnapshotInto(&r->screen);
+        r->lastFrameTaken = true;
+    }
 }
 
 // A private folder holding a settings file with the requested speed, so the
@@ -87,9 +104,24 @@ int main(int argc, char** argv) {
     kestrane::platform::HeadlessDisplay display(options.width, options.height, now);
     kestrane::platform::InstallBackend(&display);
     display.SetEndTime(options.durationMs);
-    LastFrame frame;
-    frame.display = &display;
-    display.SetCloseHook(TakeLastFrame, &frame);
+    GifWriter gif;
+    Recording recording;
+    recording.display = &display;
+    recording.wantLastFrame = !options.pngPath.empty();
+    if (!options.gifPath.empty()) {
+        GifWriter::Options gifOptions;
+        gifOptions.scale = options.gifScale;
+        gifOptions.frameLimit = options.gifFrames;
+        std::string gifError = gif.Open(options.gifPath, options.width, options.height, gifOptions);
+        if (!gifError.empty()) {
+            std::fprintf(stderr, "kestrane-render: cannot write '%s': %s\n", options.gifPath.c_str(),
+                         gifError.c_str());
+            return 1;
+        }
+        recording.gif = &gif;
+    }
+    display.SetClockHook(OnClock, &recording);
+    display.SetCloseHook(OnClose, &recording);
 
     PrivateSettings privateSettings;
     if (options.speed && !privateSettings.Create(*options.speed, &error)) {
@@ -107,9 +139,18 @@ int main(int argc, char** argv) {
     if (!options.tracePath.empty() && options.tracePath != "-") {
         std::fprintf(stderr, "kestrane-render: wrote the trace to %s\n", options.tracePath.c_str());
     }
+    if (recording.gif) {
+        std::string gifError = gif.Close(recording.endMs ? recording.endMs : display.NowMs());
+        if (!gifError.empty()) {
+            std::fprintf(stderr, "kestrane-render: cannot write '%s': %s\n", options.gifPath.c_str(),
+                         gifError.c_str());
+            return 1;
+        }
+        std::fprintf(stderr, "kestrane-render: wrote %d frames to %s\n", gif.FramesWritten(), options.gifPath.c_str());
+    }
     if (!options.pngPath.empty()) {
-        if (!frame.taken) frame.pixels = display.Snapshot();
-        std::string pngError = WritePng(options.pngPath, options.width, options.height, frame.pixels);
+        if (!recording.lastFrameTaken) display.SnapshotInto(&recording.screen);
+        std::string pngError = WritePng(options.pngPath, options.width, options.height, recording.screen);
         if (!pngError.empty()) {
             std::fprintf(stderr, "kestrane-render: cannot write '%s': %s\n", options.pngPath.c_str(),
                          pngError.c_str());

@@ -12,7 +12,10 @@ const char RENDER_USAGE[] =
     "  --time EPOCH      calendar time in seconds since 1970 the saver seeds from (default: now)\n"
     "  --duration MS     virtual milliseconds to run from the window's creation (default 10000)\n"
     "  --trace FILE|-    write the platform call trace\n"
-    "  --png FILE        write the last frame as PNG\n";
+    "  --png FILE        write the last frame as PNG\n"
+    "  --gif FILE        write the animation as an animated GIF\n"
+    "  --gif-frames N    stop adding GIF frames after N (default: no limit)\n"
+    "  --gif-scale N     shrink the GIF N times in each direction, 1 to 16 (default 1)\n";
 
 namespace {
 
@@ -59,7 +62,7 @@ bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions* option
             return false;
         }
         if (name != "--size" && name != "--speed" && name != "--time" && name != "--duration" && name != "--trace" &&
-            name != "--png") {
+            name != "--png" && name != "--gif" && name != "--gif-frames" && name != "--gif-scale") {
             *error = "unknown option '" + name + "'";
             return false;
         }
@@ -93,6 +96,20 @@ bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions* option
                 return false;
             }
             options->durationMs = uint64_t(number);
+        } else if (name == "--gif-frames") {
+            if (!ParseInteger(value, 0, 1000000, &number)) {
+                *error = "--gif-frames wants a whole number from 0 to 1000000, not '" + std::string(value) + "'";
+                return false;
+            }
+            options->gifFrames = int(number);
+        } else if (name == "--gif-scale") {
+            if (!ParseInteger(value, 1, 16, &number)) {
+                *error = "--gif-scale wants a whole number from 1 to 16, not '" + std::string(value) + "'";
+                return false;
+            }
+            options->gifScale = int(number);
+        } else if (name == "--gif") {
+            options->gifPath = value;
         } else if (name == "--trace") {
             options->tracePath = value;
         } else {

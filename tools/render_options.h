@@ -14,6 +14,9 @@ struct RenderOptions {
     uint64_t durationMs = 10000;     // virtual time from the window's creation
     std::string tracePath;           // "-" is standard output
     std::string pngPath;
+    std::string gifPath;
+    int gifFrames = 0;  // 0: no limit
+    int gifScale = 1;   // shrink by this factor
     bool help = false;
 };
 

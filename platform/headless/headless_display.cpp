@@ -37,7 +37,14 @@ void HeadlessDisplay::Wait(uint64_t deadlineMs) {
 }
 
 std::vector<uint32_t> HeadlessDisplay::Snapshot() const {
-    std::vector<uint32_t> screen(size_t(width_) * size_t(height_), 0);
+    std::vector<uint32_t> screen;
+    SnapshotInto(&screen);
+    return screen;
+}
+
+void HeadlessDisplay::SnapshotInto(std::vector<uint32_t>* out) const {
+    std::vector<uint32_t>& screen = *out;
+    screen.assign(size_t(width_) * size_t(height_), 0);
     for (Window* w : TopLevelWindows()) {
         if (!w->visible || !w->surface) continue;
         const WindowSurface& s = *w->surface;
@@ -49,7 +56,6 @@ std::vector<uint32_t> HeadlessDisplay::Snapshot() const {
                       screen.begin() + size_t(w->y + row) * width_ + (w->x + first));
         }
     }
-    return screen;
 }
 
 }  // namespace kestrane::platform

@@ -39,6 +39,9 @@ public:
     // The screen as it looks now: every visible top-level window's pixels at
     // its position, black elsewhere. 0x00RRGGBB, row-major.
     std::vector<uint32_t> Snapshot() const;
+    // The same into a buffer the caller keeps, so frame after frame
+    // allocates nothing.
+    void SnapshotInto(std::vector<uint32_t>* screen) const;
 
     uint64_t NowMs() override { return nowMs_; }
     int64_t CalendarSeconds() override { return calendarSeconds_ + int64_t(nowMs_ / 1000); }
