@@ -44,6 +44,15 @@ public:
     virtual void Damage(Window&, int /*left*/, int /*top*/, int /*right*/, int /*bottom*/) {}
     virtual void Flush() {}
     virtual void SetCursorVisible(bool) {}
+
+    // Windows of other programs, named by the display's own ids: a preview
+    // parent handed over on the command line, or a saver that already runs.
+    // True when `id` names a live window; its client size goes to width and
+    // height. Never reports an error for an id that names nothing.
+    virtual bool ForeignWindowSize(uintptr_t /*id*/, int* /*width*/, int* /*height*/) { return false; }
+    // Id of a top-level window of another program with this window class
+    // name, or 0.
+    virtual uintptr_t FindForeignWindow(const char* /*className*/) { return 0; }
 };
 
 // The backend in use. Installing one is the first thing a program on the

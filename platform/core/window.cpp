@@ -28,9 +28,10 @@ struct Registry {
     std::unordered_map<uintptr_t, std::unique_ptr<Window>> byHandle;
     std::vector<Window*> all;
     std::vector<Window*> topLevel;
-    // Handles are small even numbers that are never reused within a run, so
-    // a stale handle never names a newer window.
-    uintptr_t nextHandle = 0x10010;
+    // Handles are even numbers that are never reused within a run, so a
+    // stale handle never names a newer window. They start above 2^30, out of
+    // the range of X11 resource ids (29 bits), which name foreign windows.
+    uintptr_t nextHandle = 0x40000010;
     HWND foreground = nullptr;
     int cursorCount = 0;
 };
@@ -57,6 +58,27 @@ void MarkForPaint(Window& window) {
 Window* FindWindowRecord(HWND handle) {
     auto it = Reg().byHandle.find(reinterpret_cast<uintptr_t>(handle));
     return it == Reg().byHandle.end() ? nullptr : it->second.get();
+}
+
+Window* ResolveWindow(HWND handle) {
+    if (Window* w = FindWindowRecord(handle)) return w;
+    const uintptr_t id = reinterpret_cast<uintptr_t>(handle);
+    int width = 0, height = 0;
+    if (!id || !HasBackend() || !CurrentBackend().ForeignWindowSize(id, &width, &height)) return nullptr;
+    auto owned = std::make_unique<Window>();
+    Window* w = owned.get();
+    w->handle = handle;
+    w->foreign = true;
+    w->visible = true;
+    w->width = width;
+    w->height = height;
+    static const WindowClass foreignClass{"", 0, nullptr, nullptr, nullptr, nullptr, nullptr};
+    w->windowClass = &foreignClass;
+    auto& reg = Reg();
+    reg.all.push_back(w);
+    reg.topLevel.push_back(w);
+    reg.byHandle.emplace(id, std::move(owned));
+    return w;
 }
 
 const std::vector<Window*>& TopLevelWindows() { return Reg().topLevel; }
@@ -105,8 +127,19 @@ gdi::ClipRect VisibleClip(Window& window) {
 }
 
 void RequestClose() {
-    std::vector<Window*> windows = Reg().topLevel;
-    for (Window* w : windows) PostMessageA(w->handle, WM_CLOSE, 0, 0);
+    std::vector<HWND> windows;
+    for (Window* w : Reg().topLevel) windows.push_back(w->handle);
+    for (HWND handle : windows) {
+        Window* w = FindWindowRecord(handle);
+        if (!w) continue;
+        // Another program's window is not ours to close: forgetting it
+        // destroys the windows we made inside it.
+        if (w->foreign) {
+            DestroyWindow(handle);
+        } else {
+            PostMessageA(handle, WM_CLOSE, 0, 0);
+        }
+    }
 }
 
 void ResetWindows() {
@@ -156,7 +189,7 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
     auto& classes = kestrane::platform::Classes();
     auto it = classes.find(kestrane::platform::Folded(className));
     if (it == classes.end()) return nullptr;
-    Window* parent = FindWindowRecord(parentHandle);
+    Window* parent = kestrane::platform::ResolveWindow(parentHandle);
     if ((style & WS_CHILD) && !parent) return nullptr;
     if (parentHandle && !parent) return nullptr;
 
@@ -184,11 +217,14 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
         parent->children.push_back(w);
     } else {
         w->owner = parentHandle;
+        reg.topLevel.push_back(w);
+    }
+    // A window draws into its own pixels when nothing of ours is behind it.
+    if (!w->parent || w->parent->foreign) {
         w->surface = std::make_unique<kestrane::platform::WindowSurface>();
         w->surface->width = w->width;
         w->surface->height = w->height;
         w->surface->pixels.assign(size_t(w->width) * size_t(w->height), 0);
-        reg.topLevel.push_back(w);
     }
     if (w->windowClass->style & CS_OWNDC) {
         w->ownDC = std::make_unique<kestrane::gdi::DeviceContext>();
@@ -262,7 +298,7 @@ BOOL WINAPI DestroyWindow(HWND handle) {
     return TRUE;
 }
 
-BOOL WINAPI IsWindow(HWND handle) { return FindWindowRecord(handle) != nullptr; }
+BOOL WINAPI IsWindow(HWND handle) { return kestrane::platform::ResolveWindow(handle) != nullptr; }
 
 BOOL WINAPI ShowWindow(HWND handle, int command) {
     Window* w = FindWindowRecord(handle);
@@ -301,7 +337,7 @@ BOOL WINAPI InvalidateRect(HWND handle, const RECT*, BOOL erase) {
 }
 
 BOOL WINAPI GetClientRect(HWND handle, LPRECT rect) {
-    Window* w = FindWindowRecord(handle);
+    Window* w = kestrane::platform::ResolveWindow(handle);
     if (!w || !rect) return FALSE;
     *rect = RECT{0, 0, w->width, w->height};
     return TRUE;
@@ -320,13 +356,17 @@ HWND WINAPI FindWindowA(LPCSTR className, LPCSTR windowName) {
         if (windowName && w->title != windowName) continue;
         return w->handle;
     }
+    if (className && kestrane::platform::HasBackend() && !windowName) {
+        uintptr_t id = kestrane::platform::CurrentBackend().FindForeignWindow(className);
+        if (id && kestrane::platform::ResolveWindow(reinterpret_cast<HWND>(id))) return reinterpret_cast<HWND>(id);
+    }
     return nullptr;
 }
 
 HWND WINAPI GetForegroundWindow(void) { return Reg().foreground; }
 
 BOOL WINAPI SetForegroundWindow(HWND handle) {
-    Window* w = FindWindowRecord(handle);
+    Window* w = kestrane::platform::ResolveWindow(handle);
     if (!w) return FALSE;
     while (w->parent) w = w->parent;
     HWND previous = Reg().foreground;

@@ -58,6 +58,9 @@ struct Window {
     bool destroying = false;
     bool needsPaint = false;
     bool needsErase = false;
+    // A window of another program (its handle is the display's own id): it
+    // has no procedure here and is never destroyed by us, only forgotten.
+    bool foreign = false;
     std::unique_ptr<WindowSurface> surface;     // top-level windows only
     std::unique_ptr<gdi::DeviceContext> ownDC;  // classes with CS_OWNDC
     LONG_PTR userData = 0;                      // backends keep their ids here
@@ -67,6 +70,9 @@ struct Window {
 // Look up a handle; nullptr for anything that is not a live window. Safe on
 // arbitrary values (handles read from a command line).
 Window* FindWindowRecord(HWND handle);
+// The same, and a handle the display knows as another program's window
+// becomes a foreign window record.
+Window* ResolveWindow(HWND handle);
 // The window that owns the surface this window draws into, and the offset of
 // the window's client origin within that surface.
 Window* SurfaceOwner(Window& window, int* originX, int* originY);
