@@ -1,5 +1,7 @@
 #include "core/profile.h"
 
+#include <vector>
+
 #include "core/diagnostics.h"
 
 #include <fcntl.h>
@@ -182,7 +184,22 @@ std::optional<std::string> ReadFile(const std::string& path) {
     return text;
 }
 
+struct ValueOverride {
+    std::string fileName;
+    std::string section;
+    std::string key;
+    std::string value;
+};
+
+std::vector<ValueOverride>& Overrides() {
+    static auto* overrides = new std::vector<ValueOverride>();
+    return *overrides;
+}
+
 std::optional<std::string> LookUp(const char* section, const char* key, const char* fileName) {
+    for (const ValueOverride& o : Overrides()) {
+        if (o.fileName == fileName && SameName(o.section, section) && SameName(o.key, key)) return o.value;
+    }
     const std::string path = ProfilePath(fileName);
     if (path.empty()) return std::nullopt;
     const std::optional<std::string> text = ReadFile(path);
@@ -271,6 +288,14 @@ bool ReplaceFile(const std::string& path, std::string_view text, const struct st
 }  // namespace
 
 // --- Internal interface -------------------------------------------------------
+
+void OverrideProfileValue(const char* fileName, const char* section, const char* key, const char* value) {
+    if (!fileName) {
+        Overrides().clear();
+        return;
+    }
+    Overrides().push_back({fileName, section ? section : "", key ? key : "", value ? value : ""});
+}
 
 void SetProfileDirectory(const char* directory) { DirectoryOverride() = directory != nullptr ? directory : ""; }
 

@@ -33,6 +33,12 @@ namespace kestrane::platform {
 // so that a run never writes the user's settings.
 void SetProfileDirectory(const char* directory);
 
+// For this run only, reads of `key` in `section` of `fileName` give `value`
+// whatever the file holds; writes still go to the file. A null fileName
+// drops every override. (A command-line option that overrides a stored
+// setting for one run.)
+void OverrideProfileValue(const char* fileName, const char* section, const char* key, const char* value);
+
 // The file a profile call with this name reads and writes. A name with a '/'
 // is used as it is. A bare name lives in the profile directory: the one set
 // with SetProfileDirectory, else $XDG_CONFIG_HOME/kestrane when
