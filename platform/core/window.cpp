@@ -85,11 +85,11 @@ const std::vector<Window*>& TopLevelWindows() { return Reg().topLevel; }
 const std::vector<Window*>& AllWindows() { return Reg().all; }
 
 Window* SurfaceOwner(Window& window, int* originX, int* originY) {
-    int x = 0, y = 0;
+    int x = window.ncLeft, y = window.ncTop;
     Window* w = &window;
     while (w->parent && !w->surface) {
-        x += w->x;
-        y += w->y;
+        x += w->x + w->parent->ncLeft;
+        y += w->y + w->parent->ncTop;
         w = w->parent;
     }
     *originX = x;
@@ -97,33 +97,42 @@ Window* SurfaceOwner(Window& window, int* originX, int* originY) {
     return w->surface ? w : nullptr;
 }
 
+gdi::ClipRect ClientRectInSurface(Window& window) {
+    int ox = 0, oy = 0;
+    SurfaceOwner(window, &ox, &oy);
+    return gdi::ClipRect{ox, oy, ox + window.ClientWidth(), oy + window.ClientHeight()};
+}
+
 gdi::ClipRect VisibleClip(Window& window) {
     int ox = 0, oy = 0;
     Window* owner = SurfaceOwner(window, &ox, &oy);
     if (!owner) return {0, 0, 0, 0};
-    gdi::ClipRect clip{ox, oy, ox + window.width, oy + window.height};
-    // Walk up, cutting by every ancestor up to the surface owner.
-    int ax = ox, ay = oy;
+    gdi::ClipRect clip{0, 0, owner->surface->width, owner->surface->height};
+    // Cut by the client area of the window and of every ancestor up to the
+    // surface's owner.
     for (Window* w = &window; w; w = w->parent) {
         if (!w->visible) return {0, 0, 0, 0};
-        if (w == owner) {
-            clip.left = std::max(clip.left, 0);
-            clip.top = std::max(clip.top, 0);
-            clip.right = std::min(clip.right, owner->surface->width);
-            clip.bottom = std::min(clip.bottom, owner->surface->height);
-            break;
-        }
-        ax -= w->x;
-        ay -= w->y;
-        Window* p = w->parent;
-        clip.left = std::max(clip.left, ax);
-        clip.top = std::max(clip.top, ay);
-        clip.right = std::min(clip.right, ax + p->width);
-        clip.bottom = std::min(clip.bottom, ay + p->height);
+        gdi::ClipRect r = ClientRectInSurface(*w);
+        clip.left = std::max(clip.left, r.left);
+        clip.top = std::max(clip.top, r.top);
+        clip.right = std::min(clip.right, r.right);
+        clip.bottom = std::min(clip.bottom, r.bottom);
+        if (w == owner) break;
     }
     if (clip.right < clip.left) clip.right = clip.left;
     if (clip.bottom < clip.top) clip.bottom = clip.top;
     return clip;
+}
+
+void NonClientInsets(DWORD style, bool child, int* left, int* top, int* right, int* bottom) {
+    *left = *top = *right = *bottom = 0;
+    const bool caption = (style & WS_CAPTION) == WS_CAPTION;
+    if (caption || (style & WS_DLGFRAME) || (!child && (style & DS_MODALFRAME))) {
+        *left = *top = *right = *bottom = 3;  // the classic dialog frame
+    } else if ((style & WS_BORDER) && !child) {
+        *left = *top = *right = *bottom = 1;
+    }
+    if (caption) *top += 18;
 }
 
 void RequestClose() {
@@ -212,6 +221,10 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
     w->y = y;
     w->width = std::max(width, 0);
     w->height = std::max(height, 0);
+    kestrane::platform::NonClientInsets(style, (style & WS_CHILD) != 0, &w->ncLeft, &w->ncTop, &w->ncRight,
+                                        &w->ncBottom);
+    w->ncDirty = w->ncLeft || w->ncTop;
+    if (style & WS_CHILD) w->controlId = int(reinterpret_cast<intptr_t>(menu));
     if (style & WS_CHILD) {
         w->parent = parent;
         parent->children.push_back(w);
@@ -339,7 +352,7 @@ BOOL WINAPI InvalidateRect(HWND handle, const RECT*, BOOL erase) {
 BOOL WINAPI GetClientRect(HWND handle, LPRECT rect) {
     Window* w = kestrane::platform::ResolveWindow(handle);
     if (!w || !rect) return FALSE;
-    *rect = RECT{0, 0, w->width, w->height};
+    *rect = RECT{0, 0, w->ClientWidth(), w->ClientHeight()};
     return TRUE;
 }
 

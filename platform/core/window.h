@@ -46,13 +46,22 @@ struct Window {
     Window* parent = nullptr;
     HWND owner = nullptr;
     std::vector<Window*> children;
-    // Position relative to the parent's client area (screen for top-level
-    // windows), and size. Windows of the subset have no non-client area: the
-    // client rectangle is the window rectangle.
+    // The window rectangle: position relative to the parent's client area
+    // (the screen for top-level windows), and size.
     int x = 0;
     int y = 0;
     int width = 0;
     int height = 0;
+    // The non-client frame (border, caption) around the client area; zero
+    // for windows without one, such as the saver's.
+    int ncLeft = 0;
+    int ncTop = 0;
+    int ncRight = 0;
+    int ncBottom = 0;
+    bool ncDirty = false;
+    int controlId = 0;  // children: the id given as the menu argument
+    int ClientWidth() const { return width - ncLeft - ncRight > 0 ? width - ncLeft - ncRight : 0; }
+    int ClientHeight() const { return height - ncTop - ncBottom > 0 ? height - ncTop - ncBottom : 0; }
     bool visible = false;
     bool enabled = true;
     bool destroying = false;
@@ -76,6 +85,8 @@ Window* ResolveWindow(HWND handle);
 // The window that owns the surface this window draws into, and the offset of
 // the window's client origin within that surface.
 Window* SurfaceOwner(Window& window, int* originX, int* originY);
+// The window's client rectangle in its surface's coordinates (not clipped).
+gdi::ClipRect ClientRectInSurface(Window& window);
 // The part of the surface this window may draw on, in surface coordinates:
 // its own rectangle cut by its ancestors'; empty while it or an ancestor is
 // hidden.
@@ -88,6 +99,9 @@ const std::vector<Window*>& AllWindows();
 // Post WM_CLOSE to every top-level window: the way a backend asks the
 // program to end (end of a headless run, SIGTERM, a lost display).
 void RequestClose();
+
+// The frame a window of this style gets around its client area.
+void NonClientInsets(DWORD style, bool child, int* left, int* top, int* right, int* bottom);
 
 // Forget every window and class without sending any message: a fresh
 // start for the next test in the same process.

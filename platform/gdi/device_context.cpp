@@ -122,7 +122,7 @@ HDC WINAPI BeginPaint(HWND handle, LPPAINTSTRUCT paint) {
     HDC dc = GetDC(handle);
     *paint = PAINTSTRUCT{};
     paint->hdc = dc;
-    paint->rcPaint = RECT{0, 0, window->width, window->height};
+    paint->rcPaint = RECT{0, 0, window->ClientWidth(), window->ClientHeight()};
     window->needsPaint = false;
     if (window->needsErase) {
         window->needsErase = false;
