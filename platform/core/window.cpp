@@ -7,6 +7,7 @@
 
 #include "core/backend.h"
 #include "core/diagnostics.h"
+#include "core/input.h"
 #include "core/message_queue.h"
 #include "gdi/objects.h"
 
@@ -289,6 +290,7 @@ void Release(Window* w) {
     for (Window* child : children) Release(child);
     SendMessageA(w->handle, WM_NCDESTROY, 0, 0);
     RemoveWindowMessagesAndTimers(w->handle);
+    ForgetInputWindow(w->handle);
     if (HasBackend()) CurrentBackend().WindowDestroyed(*w);
     if (w->ownDC) gdi::UnregisterDC(w->ownDC.get());
     auto& reg = Reg();
@@ -346,6 +348,10 @@ BOOL WINAPI InvalidateRect(HWND handle, const RECT*, BOOL erase) {
     if (!w) return FALSE;
     w->needsPaint = true;
     if (erase) w->needsErase = true;
+    // Painting a window paints over its children: they paint again after it.
+    for (Window* child : w->children) {
+        if (child->visible && !child->surface) InvalidateRect(child->handle, nullptr, TRUE);
+    }
     return TRUE;
 }
 

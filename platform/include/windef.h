@@ -24,6 +24,7 @@ typedef uint32_t DWORD;
 typedef int32_t LONG;
 typedef uint32_t ULONG;
 typedef int INT;
+typedef int* LPINT;
 typedef unsigned int UINT;
 typedef char CHAR;
 typedef CHAR* LPSTR;

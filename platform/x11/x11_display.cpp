@@ -22,6 +22,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/input.h"
 #include "core/window.h"
 
 namespace kestrane::platform {
@@ -317,7 +318,7 @@ void X11Display::WindowShown(Window& window, bool visible) {
     unsigned mask;
     if (XQueryPointer(d, native->xid, &rootReturn, &childReturn, &rootX, &rootY, &x, &y, &mask) && x >= 0 && y >= 0 &&
         x < window.width && y < window.height) {
-        PostMessageA(window.handle, WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
+        PointerInput(window, WM_MOUSEMOVE, x, y);
     }
 }
 
@@ -568,7 +569,7 @@ void X11Display::HandleEvents(bool* posted) {
                 const bool alt = (event.xkey.state & Mod1Mask) != 0;
                 UINT message = event.type == KeyPress ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN)
                                                       : (alt ? WM_SYSKEYUP : WM_KEYUP);
-                PostMessageA(hwnd, message, key, 1);
+                KeyInput(*n.core, message, key);
                 *posted = true;
                 break;
             }
@@ -584,7 +585,7 @@ void X11Display::HandleEvents(bool* posted) {
                         message = down ? WM_MBUTTONDOWN : WM_MBUTTONUP;
                         break;
                 }
-                PostMessageA(hwnd, message, 0, MAKELPARAM(event.xbutton.x, event.xbutton.y));
+                PointerInput(*n.core, message, event.xbutton.x, event.xbutton.y);
                 *posted = true;
                 break;
             }
@@ -592,7 +593,7 @@ void X11Display::HandleEvents(bool* posted) {
                 // Only the latest position matters.
                 while (XCheckTypedWindowEvent(d, xid, MotionNotify, &event)) {
                 }
-                PostMessageA(hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(event.xmotion.x, event.xmotion.y));
+                PointerInput(*n.core, WM_MOUSEMOVE, event.xmotion.x, event.xmotion.y);
                 *posted = true;
                 break;
             }

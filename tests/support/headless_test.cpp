@@ -4,6 +4,7 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "core/input.h"
 #include "core/message_queue.h"
 #include "core/profile.h"
 #include "core/trace.h"
@@ -12,6 +13,7 @@
 void HeadlessTest::SetUp() {
     kestrane::platform::ResetWindows();
     kestrane::platform::ResetQueue();
+    kestrane::platform::ResetInput();
     UseDisplay(1024, 768, 0);
     char pattern[] = "/tmp/kestrane-test-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
