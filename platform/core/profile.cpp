@@ -466,3 +466,13 @@ BOOL WINAPI WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value,
     if (!MakeDirectories(ParentDirectory(path))) return FALSE;
     return ReplaceFile(path, newText, exists ? &info : nullptr) ? TRUE : FALSE;
 }
+
+UINT WINAPI GetWindowsDirectoryA(LPSTR buffer, UINT size) {
+    // A bare profile name lives in the profile folder here, as it lives in
+    // the Windows folder on Windows.
+    std::string path = kestrane::platform::ProfilePath("x");
+    path.resize(path.empty() ? 0 : path.size() - 2);
+    if (buffer == nullptr || size <= path.size()) return static_cast<UINT>(path.size() + 1);
+    std::memcpy(buffer, path.c_str(), path.size() + 1);
+    return static_cast<UINT>(path.size());
+}

@@ -89,6 +89,7 @@ private:
     std::array<Glyph, 256> glyphs_{};
     std::vector<uint8_t> ink_;
     TextMetrics metrics_{};
+    int32_t minLeft_ = 0;  // the most any glyph reaches left of its origin (<= 0)
     bool fallback_ = false;
     std::string file_;
 };

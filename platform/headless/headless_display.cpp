@@ -24,6 +24,11 @@ void HeadlessDisplay::Wait(uint64_t deadlineMs) {
         }
         return;
     }
+    if (idleHook_ && idleHook_(idleHookContext_)) {
+        if (hook_) hook_(hookContext_, nowMs_, nowMs_ + 1);
+        ++nowMs_;
+        return;
+    }
     const uint64_t target = std::min(deadlineMs, endMs_);
     if (target == kNoDeadline) {
         // No timer runs and no input can come: nothing will ever happen

@@ -36,6 +36,15 @@ public:
         closeHookContext_ = context;
     }
 
+    // Called when the program waits and nothing else is due before the end
+    // time: a test's scripted user. It returns true when it did something
+    // (posted input), and the clock then moves on by one millisecond.
+    using IdleHook = bool (*)(void* context);
+    void SetIdleHook(IdleHook hook, void* context) {
+        idleHook_ = hook;
+        idleHookContext_ = context;
+    }
+
     // The screen as it looks now: every visible top-level window's pixels at
     // its position, black elsewhere. 0x00RRGGBB, row-major.
     std::vector<uint32_t> Snapshot() const;
@@ -60,6 +69,8 @@ private:
     ClockHook hook_ = nullptr;
     void* hookContext_ = nullptr;
     CloseHook closeHook_ = nullptr;
+    IdleHook idleHook_ = nullptr;
+    void* idleHookContext_ = nullptr;
     void* closeHookContext_ = nullptr;
 };
 

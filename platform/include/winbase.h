@@ -18,6 +18,8 @@ UINT WINAPI GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT defaultValue, 
 DWORD WINAPI GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer,
                                       DWORD size, LPCSTR fileName);
 BOOL WINAPI WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName);
+// The folder where private-profile files named without a folder live.
+UINT WINAPI GetWindowsDirectoryA(LPSTR buffer, UINT size);
 
 // Calendar time in 100-nanosecond units since 1601-01-01 UTC.
 void WINAPI GetSystemTimeAsFileTime(LPFILETIME fileTime);
