@@ -8,6 +8,8 @@ cd "$(dirname "$0")/.."
 packages=(
   cmake ninja-build g++ cpp pkg-config
   libgtest-dev libbenchmark-dev libpng-dev libgif-dev
+  libfreetype-dev libfontconfig-dev fonts-dejavu-core   # dialog text
+  libx11-dev libxext-dev                               # the X11 program
   binutils-mingw-w64-x86-64          # windres compiles the resources on every build
   clang libclang-rt-14-dev           # libFuzzer targets
 )
