@@ -92,7 +92,6 @@ void PointerInput(Window& owner, UINT message, int x, int y) {
 
 void KeyInput(Window& owner, UINT message, WPARAM virtualKey) {
     InputState& s = State();
-    if (virtualKey < 256) s.keyDown[virtualKey] = message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
     Window* target = &owner;
     if (Window* focus = FindWindowRecord(s.focus)) {
         for (Window* w = focus; w; w = w->parent) {
@@ -104,6 +103,12 @@ void KeyInput(Window& owner, UINT message, WPARAM virtualKey) {
     }
     if (!EnabledChain(target)) return;
     PostMessageA(target->handle, message, virtualKey, 1);
+}
+
+void TrackKeyState(const MSG& msg) {
+    const bool down = msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN;
+    const bool up = msg.message == WM_KEYUP || msg.message == WM_SYSKEYUP;
+    if ((down || up) && msg.wParam < 256) State().keyDown[msg.wParam] = down;
 }
 
 void ForgetInputWindow(HWND window) {

@@ -16,6 +16,10 @@ struct Window;
 void PointerInput(Window& surfaceOwner, UINT message, int x, int y);
 void KeyInput(Window& surfaceOwner, UINT message, WPARAM virtualKey);
 
+// The key state GetKeyState reports follows the key messages as the
+// program takes them from the queue, not as they arrive.
+void TrackKeyState(const MSG& msg);
+
 // The close box of a window with a caption, in surface coordinates.
 bool CloseBoxRect(Window& window, RECT* box);
 

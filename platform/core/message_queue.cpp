@@ -11,6 +11,7 @@
 
 #include "core/backend.h"
 #include "core/diagnostics.h"
+#include "core/input.h"
 #include "core/trace.h"
 #include "core/window.h"
 
@@ -62,7 +63,10 @@ bool Take(MSG& out, HWND filterWindow, UINT filterMin, UINT filterMax, bool remo
     for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
         if (!Matches(it->hwnd, it->message, filterWindow, filterMin, filterMax)) continue;
         out = *it;
-        if (remove) q.posted.erase(it);
+        if (remove) {
+            q.posted.erase(it);
+            TrackKeyState(out);
+        }
         return true;
     }
     if (q.quit) {

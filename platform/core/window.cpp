@@ -391,9 +391,12 @@ BOOL WINAPI SetForegroundWindow(HWND handle) {
     HWND previous = Reg().foreground;
     if (previous == w->handle) return TRUE;
     Reg().foreground = w->handle;
-    if (previous && FindWindowRecord(previous)) {
+    if (Window* old = FindWindowRecord(previous)) {
+        // The caption changes colour with the activation.
+        if (old->ncTop) old->ncDirty = old->needsPaint = true;
         SendMessageA(previous, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(w->handle));
     }
+    if (w->ncTop) w->ncDirty = w->needsPaint = true;
     if (kestrane::platform::HasBackend()) kestrane::platform::CurrentBackend().WindowRaised(*w);
     SendMessageA(w->handle, WM_ACTIVATE, WA_ACTIVE, reinterpret_cast<LPARAM>(previous));
     return TRUE;

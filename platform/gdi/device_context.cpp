@@ -4,6 +4,7 @@
 #include "core/backend.h"
 #include "core/trace.h"
 #include "core/window.h"
+#include "dialog/classic_look.h"
 #include "gdi/objects.h"
 #include "gdi/raster.h"
 
@@ -124,6 +125,7 @@ HDC WINAPI BeginPaint(HWND handle, LPPAINTSTRUCT paint) {
     paint->hdc = dc;
     paint->rcPaint = RECT{0, 0, window->ClientWidth(), window->ClientHeight()};
     window->needsPaint = false;
+    if (window->ncDirty) kestrane::dialog::PaintNonClient(*window);
     if (window->needsErase) {
         window->needsErase = false;
         paint->fErase = SendMessageA(handle, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0) == 0;

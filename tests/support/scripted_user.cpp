@@ -1,0 +1,79 @@
+#include "support/scripted_user.h"
+
+#include "core/input.h"
+#include "core/window.h"
+
+using kestrane::platform::Window;
+
+ScriptedUser::ScriptedUser(kestrane::platform::HeadlessDisplay& display) : display_(display) {
+    display_.SetIdleHook(&ScriptedUser::Step, this);
+}
+
+ScriptedUser::~ScriptedUser() { display_.SetIdleHook(nullptr, nullptr); }
+
+bool ScriptedUser::Step(void* self) {
+    auto* user = static_cast<ScriptedUser*>(self);
+    if (user->steps_.empty()) return false;
+    auto step = std::move(user->steps_.front());
+    user->steps_.pop_front();
+    step();
+    return true;
+}
+
+namespace {
+
+Window* TopOf(HWND window) {
+    Window* w = kestrane::platform::FindWindowRecord(window);
+    while (w && w->parent && !w->surface) w = w->parent;
+    return w;
+}
+
+void Pointer(HWND window, UINT message, int x, int y) {
+    Window* w = kestrane::platform::FindWindowRecord(window);
+    Window* owner = TopOf(window);
+    if (!w || !owner) return;
+    kestrane::gdi::ClipRect client = kestrane::platform::ClientRectInSurface(*w);
+    kestrane::platform::PointerInput(*owner, message, client.left + x, client.top + y);
+}
+
+}  // namespace
+
+void ScriptedUser::KeyDown(WPARAM key) {
+    if (Window* w = TopOf(GetForegroundWindow())) kestrane::platform::KeyInput(*w, WM_KEYDOWN, key);
+}
+
+void ScriptedUser::KeyUp(WPARAM key) {
+    if (Window* w = TopOf(GetForegroundWindow())) kestrane::platform::KeyInput(*w, WM_KEYUP, key);
+}
+
+void ScriptedUser::PressKey(WPARAM key) {
+    KeyDown(key);
+    KeyUp(key);
+}
+
+void ScriptedUser::MouseDown(HWND window, int x, int y) { Pointer(window, WM_LBUTTONDOWN, x, y); }
+void ScriptedUser::MouseMove(HWND window, int x, int y) { Pointer(window, WM_MOUSEMOVE, x, y); }
+void ScriptedUser::MouseUp(HWND window, int x, int y) { Pointer(window, WM_LBUTTONUP, x, y); }
+
+void ScriptedUser::Click(HWND window, int x, int y) {
+    MouseDown(window, x, y);
+    MouseUp(window, x, y);
+}
+
+void ScriptedUser::ClickCenter(HWND window) {
+    RECT rc;
+    GetClientRect(window, &rc);
+    Click(window, rc.right / 2, rc.bottom / 2);
+}
+
+HWND ScriptedUser::WindowTitled(const std::string& title) {
+    for (Window* w : kestrane::platform::TopLevelWindows()) {
+        if (w->title == title && w->visible) return w->handle;
+    }
+    return nullptr;
+}
+
+std::string ScriptedUser::TextOf(HWND window) {
+    Window* w = kestrane::platform::FindWindowRecord(window);
+    return w ? w->title : std::string();
+}
