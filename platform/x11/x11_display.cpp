@@ -137,6 +137,9 @@ struct X11Display::Connection {
     bool shm = false;
     int shmCompletion = -1;
     Cursor blankCursor = 0;
+    Atom wmProtocols = 0;
+    Atom wmDeleteWindow = 0;
+    Atom motifHints = 0;
 };
 
 struct X11Display::Native {
@@ -187,6 +190,9 @@ bool X11Display::Open(const char* displayName, std::string* error) {
     Bool pixmaps;
     x_->shm = XShmQueryVersion(d, &major, &minor, &pixmaps) == True;
     if (x_->shm) x_->shmCompletion = XShmGetEventBase(d) + ShmCompletion;
+    x_->wmProtocols = XInternAtom(d, "WM_PROTOCOLS", False);
+    x_->wmDeleteWindow = XInternAtom(d, "WM_DELETE_WINDOW", False);
+    x_->motifHints = XInternAtom(d, "_MOTIF_WM_HINTS", False);
     static char noBits[1] = {0};
     Pixmap empty = XCreateBitmapFromData(d, x_->root, noBits, 1, 1);
     XColor black{};
@@ -267,6 +273,25 @@ void X11Display::WindowCreated(Window& window) {
         XSetClassHint(d, native->xid, &hint);
         XStoreName(d, native->xid, window.title.c_str());
         if (!cursorVisible_) XDefineCursor(d, native->xid, x_->blankCursor);
+        if (!native->overrideRedirect) {
+            // A dialog draws its own frame and caption: the window manager
+            // adds none, keeps it at its size and place, and asks it to close
+            // through its close box.
+            const long hints[5] = {2 /* decorations given */, 0, 0 /* no decorations */, 0, 0};
+            XChangeProperty(d, native->xid, x_->motifHints, x_->motifHints, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(hints), 5);
+            XSizeHints size{};
+            size.flags = USPosition | PPosition | PMinSize | PMaxSize;
+            size.x = window.x;
+            size.y = window.y;
+            size.min_width = size.max_width = std::max(window.width, 1);
+            size.min_height = size.max_height = std::max(window.height, 1);
+            XSetWMNormalHints(d, native->xid, &size);
+            XSetWMProtocols(d, native->xid, &x_->wmDeleteWindow, 1);
+            if (Window* owner = FindWindowRecord(window.owner); owner && owner->backendData) {
+                XSetTransientForHint(d, native->xid, static_cast<Native*>(owner->backendData)->xid);
+            }
+        }
     }
     native->gc = XCreateGC(d, native->xid, 0, nullptr);
     window.backendData = native.get();
@@ -602,6 +627,13 @@ void X11Display::HandleEvents(bool* posted) {
                 if ((event.xfocus.mode == NotifyNormal || event.xfocus.mode == NotifyWhileGrabbed) &&
                     event.xfocus.detail != NotifyInferior && event.xfocus.detail != NotifyPointer && !n.core->parent) {
                     PostMessageA(hwnd, WM_ACTIVATE, WA_INACTIVE, 0);
+                    *posted = true;
+                }
+                break;
+            case ClientMessage:
+                if (Atom(event.xclient.message_type) == x_->wmProtocols &&
+                    Atom(event.xclient.data.l[0]) == x_->wmDeleteWindow) {
+                    PostMessageA(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
                     *posted = true;
                 }
                 break;
