@@ -74,18 +74,28 @@ struct Candidate {
 };
 
 // The system's sans-serif fonts, best first, as fontconfig ranks them.
+//
+// The search loads a configuration of its own and destroys it again rather
+// than keep fontconfig's process-wide one: that one stays allocated to the
+// end in a form leak checkers cannot follow, and a search happens once per
+// size and weight anyway.
 std::vector<Candidate> SansSerifCandidates(bool bold) {
     std::vector<Candidate> out;
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    if (!config) return out;
     FcPattern* pattern = FcPatternCreate();
-    if (!pattern) return out;
+    if (!pattern) {
+        FcConfigDestroy(config);
+        return out;
+    }
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
     FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
     FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
     FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-    if (FcConfigSubstitute(nullptr, pattern, FcMatchPattern)) {
+    if (FcConfigSubstitute(config, pattern, FcMatchPattern)) {
         FcDefaultSubstitute(pattern);
         FcResult result = FcResultNoMatch;
-        if (FcFontSet* set = FcFontSort(nullptr, pattern, FcTrue, nullptr, &result)) {
+        if (FcFontSet* set = FcFontSort(config, pattern, FcTrue, nullptr, &result)) {
             // The first few are enough: past them fontconfig is offering
             // fonts that only cover other scripts.
             for (int i = 0; i < set->nfont && out.size() < 8; ++i) {
@@ -103,6 +113,7 @@ std::vector<Candidate> SansSerifCandidates(bool bold) {
         }
     }
     FcPatternDestroy(pattern);
+    FcConfigDestroy(config);
     return out;
 }
 
