@@ -99,10 +99,12 @@ bool Take(MSG& out, HWND filterWindow, UINT filterMin, UINT filterMax, bool remo
         out.lParam = reinterpret_cast<LPARAM>(due->proc);
         Stamp(out, now);
         if (remove) {
-            // A late timer does not fire in a burst to catch up: the next
-            // tick is one period after this one was due, or after now.
+            // The schedule stays on its grid: ticks come at the times the
+            // timer was set for, whatever the delays in between. A tick that
+            // could not be delivered in time is dropped rather than sent in
+            // a burst, as Windows does.
             due->due += due->period;
-            if (due->due <= now) due->due = now + due->period;
+            if (due->due <= now) due->due += ((now - due->due) / due->period + 1) * due->period;
         }
         return true;
     }

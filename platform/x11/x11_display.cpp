@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_set>
 #include <vector>
 
 #include "core/input.h"
@@ -34,12 +35,23 @@ namespace {
 // requests. Any other error is a fault of ours, and says so.
 int g_trapDepth = 0;
 int g_trappedError = 0;
+// Our windows inside other programs' windows: those can vanish with their
+// host at any moment, and a request already on its way then fails. That is
+// expected, not a fault.
+std::unordered_set<unsigned long>& HostedWindows() {
+    static auto* windows = new std::unordered_set<unsigned long>();
+    return *windows;
+}
 int g_wakeWrite = -1;
 int g_wakeRead = -1;
 
 int OnXError(::Display* display, XErrorEvent* event) {
     if (g_trapDepth > 0) {
         g_trappedError = event->error_code;
+        return 0;
+    }
+    if ((event->error_code == BadWindow || event->error_code == BadDrawable) &&
+        HostedWindows().count(event->resourceid)) {
         return 0;
     }
     char text[128];
@@ -294,6 +306,7 @@ void X11Display::WindowCreated(Window& window) {
         }
     }
     native->gc = XCreateGC(d, native->xid, 0, nullptr);
+    if (childOfForeign) HostedWindows().insert(native->xid);
     window.backendData = native.get();
     natives_[native->xid] = std::move(native);
 }
