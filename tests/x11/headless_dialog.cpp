@@ -1,0 +1,73 @@
+#include "headless_dialog.h"
+
+#include <windows.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+#include "core/input.h"
+#include "core/message_queue.h"
+#include "core/profile.h"
+#include "core/window.h"
+#include "headless/headless_display.h"
+#include "host/screen_saver.h"
+#include "resources/resource.h"
+
+namespace x11test {
+namespace {
+
+DialogPicture* g_picture = nullptr;
+bool g_taken = false;
+
+INT_PTR CALLBACK Settings(HWND d, UINT m, WPARAM w, LPARAM l) { return ScreenSaverConfigureDialog(d, m, w, l); }
+
+bool TakePicture(void*) {
+    if (g_taken) return false;  // then the run ends
+    g_taken = true;
+    using kestrane::platform::Window;
+    for (Window* w : kestrane::platform::TopLevelWindows()) {
+        if (w->title != "Kestrane Screen Saver" || !w->surface) continue;
+        g_picture->x = w->x;
+        g_picture->y = w->y;
+        g_picture->width = w->width;
+        g_picture->height = w->height;
+        g_picture->pixels = w->surface->pixels;
+        HWND bar = GetDlgItem(w->handle, IDC_SPEED_SCROLLBAR);
+        Window* b = kestrane::platform::FindWindowRecord(bar);
+        if (b) {
+            kestrane::gdi::ClipRect r = kestrane::platform::ClientRectInSurface(*b);
+            g_picture->rightArrowX = r.right - 5;
+            g_picture->rightArrowY = (r.top + r.bottom) / 2;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+DialogPicture HeadlessSettingsDialog(int screenWidth, int screenHeight, int speed) {
+    DialogPicture picture;
+    char folder[] = "/tmp/kestrane-dialog-XXXXXX";
+    if (!mkdtemp(folder)) return picture;
+    std::ofstream(std::string(folder) + "/control.ini") << "Speed=" << speed << "\n";
+    kestrane::platform::SetProfileDirectory(folder);
+    kestrane::platform::HeadlessDisplay display(screenWidth, screenHeight, 0);
+    kestrane::platform::InstallBackend(&display);
+    g_picture = &picture;
+    g_taken = false;
+    display.SetIdleHook(TakePicture, nullptr);
+    hMainInstance = GetModuleHandleA(nullptr);
+    DialogBoxParamA(hMainInstance, MAKEINTRESOURCEA(DLG_SETTINGS), nullptr, Settings, 0);
+    kestrane::platform::ResetWindows();
+    kestrane::platform::ResetQueue();
+    kestrane::platform::ResetInput();
+    kestrane::platform::InstallBackend(nullptr);
+    kestrane::platform::SetProfileDirectory(nullptr);
+    std::remove((std::string(folder) + "/control.ini").c_str());
+    rmdir(folder);
+    return picture;
+}
+
+}  // namespace x11test

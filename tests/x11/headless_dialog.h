@@ -1,0 +1,23 @@
+// The settings dialog as the headless display draws it, for holding the X11
+// program's picture against. Kept apart from Xlib: this side speaks Win32.
+#ifndef KESTRANE_TESTS_X11_HEADLESS_DIALOG_H
+#define KESTRANE_TESTS_X11_HEADLESS_DIALOG_H
+
+#include <cstdint>
+#include <vector>
+
+namespace x11test {
+
+struct DialogPicture {
+    int x = 0, y = 0, width = 0, height = 0;  // the dialog's window rectangle on the screen
+    std::vector<uint32_t> pixels;             // its picture, 0x00RRGGBB
+    // The scroll bar's right arrow, from the window's top-left corner.
+    int rightArrowX = 0, rightArrowY = 0;
+};
+
+// The settings dialog showing `speed`, on a headless screen of this size.
+DialogPicture HeadlessSettingsDialog(int screenWidth, int screenHeight, int speed);
+
+}  // namespace x11test
+
+#endif
