@@ -40,7 +40,8 @@ public:
     virtual void WindowRaised(Window&) {}
     // Pixels of a surface-owning window changed inside the given rectangle
     // (surface coordinates). Backends batch this; the core calls Flush before
-    // the message loop sleeps.
+    // the message loop sleeps. A line's damage comes as a column of small
+    // rectangles, one per strip of 16 rows.
     virtual void Damage(Window&, int /*left*/, int /*top*/, int /*right*/, int /*bottom*/) {}
     virtual void Flush() {}
     virtual void SetCursorVisible(bool) {}

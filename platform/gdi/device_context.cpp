@@ -1,4 +1,5 @@
 // Device contexts of windows and the drawing calls on them.
+#include <algorithm>
 #include <memory>
 
 #include "core/backend.h"
@@ -47,6 +48,35 @@ void Damage(Target& t, int left, int top, int right, int bottom) {
     if (right > t.clip.right) right = t.clip.right;
     if (bottom > t.clip.bottom) bottom = t.clip.bottom;
     if (left < right && top < bottom) kestrane::platform::CurrentBackend().Damage(*t.owner, left, top, right, bottom);
+}
+
+// A slanted line touches a narrow band of each row. Reported a strip of rows
+// at a time, its damage is a column of small rectangles along the line
+// rather than its whole bounding box, so a display sends only a little more
+// than the pixels the line lit.
+constexpr int64_t kDamageStrip = 16;
+
+void DamageLine(Target& t, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    const int64_t top = std::max<int64_t>(std::min(y0, y1), t.clip.top);
+    const int64_t bottom = std::min<int64_t>(std::max(y0, y1), int64_t(t.clip.bottom) - 1);
+    if (top > bottom) return;
+    if (bottom - top < 2 * kDamageStrip) {
+        const int64_t left = std::min(x0, x1), right = int64_t(std::max(x0, x1)) + 1;
+        Damage(t, int(std::max<int64_t>(left, t.clip.left)), int(top), int(std::min<int64_t>(right, t.clip.right)),
+               int(bottom + 1));
+        return;
+    }
+    // Rows are within the clip here, so the strips are few; x along the
+    // ideal line, widened by a pixel each way for the rounding.
+    const double slope = (double(x1) - double(x0)) / (double(y1) - double(y0));
+    for (int64_t s = top; s <= bottom; s += kDamageStrip) {
+        const int64_t e = std::min(bottom, s + kDamageStrip - 1);
+        const double xa = double(x0) + double(s - y0) * slope;
+        const double xb = double(x0) + double(e - y0) * slope;
+        const double left = std::max(std::min(xa, xb) - 1.0, double(t.clip.left));
+        const double right = std::min(std::max(xa, xb) + 2.0, double(t.clip.right));
+        if (left < right) Damage(t, int(left), int(s), int(right), int(e + 1));
+    }
 }
 
 }  // namespace
@@ -110,10 +140,7 @@ BOOL WINAPI LineTo(HDC handle, int x, int y) {
     int32_t x0 = Offset(from.x, t.originX), y0 = Offset(from.y, t.originY);
     int32_t x1 = Offset(x, t.originX), y1 = Offset(y, t.originY);
     kestrane::gdi::RasterLine(t.surface, t.clip, x0, y0, x1, y1, kestrane::gdi::PixelFromColorref(dc->pen->color));
-    auto lo = [](int32_t a, int32_t b) { return a < b ? a : b; };
-    auto hi = [](int32_t a, int32_t b) { return a > b ? a : b; };
-    Damage(t, lo(x0, x1), lo(y0, y1), int(hi(x0, x1) >= INT32_MAX ? INT32_MAX : hi(x0, x1) + 1),
-           int(hi(y0, y1) >= INT32_MAX ? INT32_MAX : hi(y0, y1) + 1));
+    DamageLine(t, x0, y0, x1, y1);
     return TRUE;
 }
 

@@ -76,4 +76,9 @@
 // Resource ids with a fixed meaning.
 #define VS_VERSION_INFO 1
 
+// The application manifest: its resource type and the id the loader reads
+// when a process starts.
+#define RT_MANIFEST 24
+#define CREATEPROCESS_MANIFEST_RESOURCE_ID 1
+
 #endif

@@ -166,9 +166,19 @@ struct X11Display::Native {
     bool shm = false;
     bool shmBusy = false;
     bool aliasesSurface = false;  // image->data is the surface's own pixels
+    // What changed since the last picture sent, per strip of kStrip rows:
+    // the x range of each (left >= right: nothing).
     bool dirty = false;
-    int left = 0, top = 0, right = 0, bottom = 0;
+    struct Strip {
+        int left = 0;
+        int right = 0;
+    };
+    std::vector<Strip> strips;
 };
+
+namespace {
+constexpr int kStrip = 16;
+}
 
 X11Display::X11Display() : x_(std::make_unique<Connection>()) {}
 
@@ -339,10 +349,7 @@ void X11Display::WindowShown(Window& window, bool visible) {
     }
     XMapRaised(d, native->xid);
     native->mapped = true;
-    native->dirty = true;
-    native->left = native->top = 0;
-    native->right = window.width;
-    native->bottom = window.height;
+    Damage(window, 0, 0, window.width, window.height);
     if (native->overrideRedirect && !window.parent) {
         XSync(d, False);
         Grab(*native);
@@ -396,29 +403,32 @@ void X11Display::WindowRaised(Window& window) {
 
 void X11Display::Damage(Window& window, int left, int top, int right, int bottom) {
     auto* native = static_cast<Native*>(window.backendData);
-    if (!native) return;
-    if (!native->dirty) {
-        native->dirty = true;
-        native->left = left;
-        native->top = top;
-        native->right = right;
-        native->bottom = bottom;
-        return;
+    if (!native || !window.surface || left >= right || top >= bottom) return;
+    const int height = window.surface->height;
+    if (native->strips.empty()) native->strips.resize(size_t((height + kStrip - 1) / kStrip));
+    top = std::max(top, 0);
+    bottom = std::min(bottom, height);
+    for (int i = top / kStrip; i * kStrip < bottom; ++i) {
+        Native::Strip& strip = native->strips[size_t(i)];
+        if (strip.left >= strip.right) {
+            strip.left = left;
+            strip.right = right;
+        } else {
+            strip.left = std::min(strip.left, left);
+            strip.right = std::max(strip.right, right);
+        }
     }
-    native->left = std::min(native->left, left);
-    native->top = std::min(native->top, top);
-    native->right = std::max(native->right, right);
-    native->bottom = std::max(native->bottom, bottom);
+    native->dirty = true;
 }
 
 void X11Display::Present(Native& n) {
     ::Display* d = x_->display;
     WindowSurface& surface = *n.core->surface;
-    const int left = std::max(n.left, 0), top = std::max(n.top, 0);
-    const int right = std::min(n.right, surface.width), bottom = std::min(n.bottom, surface.height);
     n.dirty = false;
-    if (left >= right || top >= bottom || !n.mapped || n.gone) return;
-    const int width = right - left, height = bottom - top;
+    if (!n.mapped || n.gone || surface.width <= 0 || surface.height <= 0) {
+        for (Native::Strip& strip : n.strips) strip = Native::Strip{};
+        return;
+    }
 
     if (!n.image) {
         if (x_->shm && shmAllowed_) {
@@ -466,61 +476,74 @@ void X11Display::Present(Native& n) {
         }
     }
 
-    if (!n.aliasesSurface) {
-        if (n.shmBusy) {
-            // The server may still read the last picture out of the segment.
-            XEvent event;
-            const int completion = x_->shmCompletion;
-            const ::Window drawable = n.xid;
-            struct Match {
-                int type;
-                ::Window drawable;
-            } match{completion, drawable};
-            XIfEvent(
-                d, &event,
-                [](::Display*, XEvent* e, XPointer arg) -> Bool {
-                    auto* m = reinterpret_cast<Match*>(arg);
-                    return e->type == m->type && reinterpret_cast<XShmCompletionEvent*>(e)->drawable == m->drawable;
-                },
-                reinterpret_cast<XPointer>(&match));
-            n.shmBusy = false;
-        }
-        const bool sameLayout = n.image->bits_per_pixel == 32 && n.image->red_mask == 0xFF0000 &&
-                                n.image->green_mask == 0xFF00 && n.image->blue_mask == 0xFF &&
-                                n.image->byte_order == (HostIsLittleEndian() ? LSBFirst : MSBFirst);
-        for (int y = top; y < bottom; ++y) {
-            const uint32_t* source = &surface.pixels[size_t(y) * surface.width + left];
-            if (sameLayout) {
-                std::memcpy(n.image->data + size_t(y) * n.image->bytes_per_line + size_t(left) * 4, source,
-                            size_t(width) * 4);
-            } else {
+    if (n.shmBusy) {
+        // The server may still read the last picture out of the segment.
+        XEvent event;
+        struct Match {
+            int type;
+            ::Window drawable;
+        } match{x_->shmCompletion, n.xid};
+        XIfEvent(
+            d, &event,
+            [](::Display*, XEvent* e, XPointer arg) -> Bool {
+                auto* m = reinterpret_cast<Match*>(arg);
+                return e->type == m->type && reinterpret_cast<XShmCompletionEvent*>(e)->drawable == m->drawable;
+            },
+            reinterpret_cast<XPointer>(&match));
+        n.shmBusy = false;
+    }
+    const bool sameLayout = n.image->bits_per_pixel == 32 && n.image->red_mask == 0xFF0000 &&
+                            n.image->green_mask == 0xFF00 && n.image->blue_mask == 0xFF &&
+                            n.image->byte_order == (HostIsLittleEndian() ? LSBFirst : MSBFirst);
+    // Each changed strip goes on its own: a slanted line sends a narrow
+    // column of small rectangles, not its bounding box.
+    int last = -1;
+    for (size_t i = 0; i < n.strips.size(); ++i) {
+        if (n.strips[i].left < n.strips[i].right) last = int(i);
+    }
+    for (int i = 0; i <= last; ++i) {
+        Native::Strip& strip = n.strips[size_t(i)];
+        const int left = std::max(strip.left, 0), right = std::min(strip.right, surface.width);
+        strip = Native::Strip{};
+        const int top = i * kStrip, bottom = std::min(top + kStrip, surface.height);
+        if (left >= right) continue;
+        const int width = right - left;
+        if (!n.aliasesSurface) {
+            for (int y = top; y < bottom; ++y) {
+                const uint32_t* source = &surface.pixels[size_t(y) * surface.width + left];
+                if (sameLayout) {
+                    std::memcpy(n.image->data + size_t(y) * n.image->bytes_per_line + size_t(left) * 4, source,
+                                size_t(width) * 4);
+                    continue;
+                }
                 for (int x = 0; x < width; ++x) {
                     const uint32_t p = source[x];
-                    XColor c;
-                    c.red = uint16_t(((p >> 16) & 0xFF) * 257);
-                    c.green = uint16_t(((p >> 8) & 0xFF) * 257);
-                    c.blue = uint16_t((p & 0xFF) * 257);
                     // TrueColor: compose the pixel from the masks.
-                    auto place = [](unsigned long mask, unsigned value16) {
+                    auto place = [](unsigned long mask, unsigned value8) {
                         if (!mask) return 0ul;
                         int shift = 0;
                         while (!((mask >> shift) & 1)) ++shift;
                         int bits = 0;
                         while ((mask >> (shift + bits)) & 1) ++bits;
-                        return (unsigned long)(value16 >> (16 - bits)) << shift;
+                        return bits >= 8 ? (unsigned long)value8 << (shift + bits - 8)
+                                         : (unsigned long)(value8 >> (8 - bits)) << shift;
                     };
                     XPutPixel(n.image, left + x, y,
-                              place(n.image->red_mask, c.red) | place(n.image->green_mask, c.green) |
-                                  place(n.image->blue_mask, c.blue));
+                              place(n.image->red_mask, (p >> 16) & 0xFF) | place(n.image->green_mask, (p >> 8) & 0xFF) |
+                                  place(n.image->blue_mask, p & 0xFF));
                 }
             }
         }
-    }
-    if (n.shm) {
-        XShmPutImage(d, n.xid, n.gc, n.image, left, top, left, top, unsigned(width), unsigned(height), True);
-        n.shmBusy = true;
-    } else {
-        XPutImage(d, n.xid, n.gc, n.image, left, top, left, top, unsigned(width), unsigned(height));
+        if (n.shm) {
+            // The last request of the batch reports when the server has
+            // read the segment, which must happen before it is written again.
+            const bool report = i == last;
+            XShmPutImage(d, n.xid, n.gc, n.image, left, top, left, top, unsigned(width), unsigned(bottom - top),
+                         report ? True : False);
+            if (report) n.shmBusy = true;
+        } else {
+            XPutImage(d, n.xid, n.gc, n.image, left, top, left, top, unsigned(width), unsigned(bottom - top));
+        }
     }
 }
 
