@@ -100,11 +100,15 @@ bool Take(MSG& out, HWND filterWindow, UINT filterMin, UINT filterMax, bool remo
         Stamp(out, now);
         if (remove) {
             // The schedule stays on its grid: ticks come at the times the
-            // timer was set for, whatever the delays in between. A tick that
-            // could not be delivered in time is dropped rather than sent in
-            // a burst, as Windows does.
+            // timer was set for, whatever the delays in between, and a tick
+            // held up for a moment comes late rather than never. After a
+            // long stall (a suspended machine) the missed ticks are dropped
+            // instead of arriving in one long burst.
+            constexpr uint64_t kLongestCatchUpMs = 1000;
             due->due += due->period;
-            if (due->due <= now) due->due += ((now - due->due) / due->period + 1) * due->period;
+            if (due->due + kLongestCatchUpMs <= now) {
+                due->due += ((now - due->due) / due->period + 1) * due->period;
+            }
         }
         return true;
     }

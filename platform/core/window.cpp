@@ -324,13 +324,18 @@ BOOL WINAPI ShowWindow(HWND handle, int command) {
     SendMessageA(handle, WM_SHOWWINDOW, show, 0);
     if (!FindWindowRecord(handle)) return was;
     w->visible = show;
-    if (kestrane::platform::HasBackend()) kestrane::platform::CurrentBackend().WindowShown(*w, show);
     if (show) {
         kestrane::platform::MarkForPaint(*w);
+        // Activated before the display shows it, so that it appears once,
+        // raised and focused, and is not raised a second time after others
+        // may have come up.
         if (!w->parent && !(w->exStyle & WS_EX_TOOLWINDOW)) SetForegroundWindow(handle);
-    } else if (w->parent) {
+        if (!FindWindowRecord(handle)) return was;
+    }
+    if (kestrane::platform::HasBackend()) kestrane::platform::CurrentBackend().WindowShown(*w, show);
+    if (!show && w->parent) {
         kestrane::platform::MarkForPaint(*w->parent);
-    } else if (Reg().foreground == handle) {
+    } else if (!show && Reg().foreground == handle) {
         Reg().foreground = nullptr;
     }
     return was;

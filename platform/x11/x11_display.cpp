@@ -353,6 +353,10 @@ void X11Display::WindowShown(Window& window, bool visible) {
     if (native->overrideRedirect && !window.parent) {
         XSync(d, False);
         Grab(*native);
+    }
+    if (!window.parent && GetForegroundWindow() == window.handle) {
+        // The active window takes the keyboard. Under a window manager the
+        // window may not be viewable yet; the manager then gives it focus.
         ErrorTrap trap(d);
         XSetInputFocus(d, native->xid, RevertToParent, CurrentTime);
     }
