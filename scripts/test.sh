@@ -26,4 +26,5 @@ for fuzzer in build-fuzz/fuzz/*_fuzz; do
   mkdir -p "$corpus"
   "$fuzzer" -max_total_time="${KESTRANE_FUZZ_SECONDS:-30}" -print_final_stats=0 "$corpus" 2>&1 | tail -n 2
 done
+scripts/test-windows.sh
 echo "test: all passed"

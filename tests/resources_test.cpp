@@ -264,6 +264,7 @@ TEST(ResourceModule, HoldsTheProgramsResourcesAllInUsEnglish) {
         {"#5", "#2003"},   // the settings dialog
         {"#5", "ABOUT"},   // the About box
         {"#16", "#1"},     // the version
+        {"#24", "#1"},     // the application manifest
     };
     std::set<std::pair<std::string, std::string>> found;
     for (const ResourceInfo& info : ListResources(Main())) {

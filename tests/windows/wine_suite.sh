@@ -1,0 +1,449 @@
+#!/usr/bin/env bash
+# The Windows suite: each build's kestrane.scr and test programs under Wine,
+# on an X server, driven by xdotool and checked by what the screen shows,
+# what the settings file holds and how the processes end.
+#
+#   tests/windows/wine_suite.sh <work-dir> <build-dir>...
+#
+# scripts/test-windows.sh builds the trees and provides the environment:
+# DISPLAY, an X server with a 1024x768 screen and nothing else on it;
+# WINEPREFIX, a ready prefix whose X11 driver does not hand windows to a
+# window manager; WINEDEBUG and WINEDLLOVERRIDES. Screenshots go to
+# <work-dir>/screenshots. Prints one line per check and closes with
+# "N passed, M failed" (", K skipped" when a check cannot run here); the
+# exit status is 1 if any check failed.
+set -uo pipefail
+
+work=$(realpath -m "$1")
+shift
+here=$(cd "$(dirname "$0")" && pwd)
+shots="$work/screenshots"
+mkdir -p "$shots"
+rm -f "$shots"/*.png
+
+passed=0
+failed=0
+skipped=0
+label=""
+pids=()
+
+pass() { echo "PASS $label: $1"; passed=$((passed + 1)); }
+fail() { echo "FAIL $label: $1${2:+ ($2)}"; failed=$((failed + 1)); }
+skip() { echo "SKIP $label: $1 ($2)"; skipped=$((skipped + 1)); }
+check() {  # check <name> <detail-if-failed> <command>...
+    local name=$1 detail=$2
+    shift 2
+    if "$@"; then pass "$name"; else fail "$name" "$detail"; fi
+}
+
+# has_lines <text> <line>...: every line is in the text, whole.
+has_lines() {
+    local text=$1 line
+    shift
+    for line in "$@"; do grep -qxF "$line" <<<"$text" || return 1; done
+}
+
+# --- processes ----------------------------------------------------------------
+
+# start <output-file> <program> <argument>...: runs a Windows program in the
+# background; its process id is in $started.
+start() {
+    local out=$1
+    shift
+    wine "$@" >"$out" 2>&1 &
+    started=$!
+    pids+=("$started")
+}
+
+# ends_within <pid> <seconds>: true when the process has ended by then; its
+# exit status is then in $status.
+ends_within() {
+    local pid=$1 deadline=$((SECONDS + $2))
+    while kill -0 "$pid" 2>/dev/null; do
+        ((SECONDS >= deadline)) && return 1
+        sleep 0.05
+    done
+    wait "$pid"
+    status=$?
+    return 0
+}
+
+running() { kill -0 "$1" 2>/dev/null; }
+
+stop_all() {
+    local pid
+    for pid in "${pids[@]}"; do
+        kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+    done
+    pids=()
+}
+
+# Milliseconds since the epoch, to tell how quickly something ended.
+now_ms() { date +%s%3N; }
+
+# --- the screen ---------------------------------------------------------------
+
+shot() { import -window root "$shots/$1.png" && echo "$shots/$1.png"; }
+
+# The saver's fifteen colours besides black (saver/palette.cpp).
+palette_opaque=(-fill black)
+for c in 000080 008000 008080 800000 800080 808000 C0C0C0 808080 0000FF 00FF00 00FFFF FF0000 FF00FF FFFF00 FFFFFF; do
+    palette_opaque+=(-opaque "#$c")
+done
+
+# pixels <image> <geometry|""> <what>: how many pixels of the image (or of
+# the part "WxH+X+Y") are not black, are of no colour of the saver's, or
+# are of the colour "#rrggbb".
+pixels() {
+    local image=$1 crop=() what=$3
+    [ -n "$2" ] && crop=(-crop "$2" +repage)
+    case "$what" in
+        not-black) convert "$image" "${crop[@]}" -fill white +opaque black -format '%[fx:round(mean*w*h)]' info: ;;
+        foreign) convert "$image" "${crop[@]}" "${palette_opaque[@]}" -fill white +opaque black \
+                     -format '%[fx:round(mean*w*h)]' info: ;;
+        \#*) convert "$image" "${crop[@]}" -fill black +opaque "$what" -fill white -opaque "$what" \
+                 -format '%[fx:round(mean*w*h)]' info: ;;
+    esac
+}
+
+# The saver's picture: lines in its colours on black, covering the given
+# part of the screen, at least `min` pixels of them.
+saver_picture() {  # saver_picture <image> <geometry|""> <area> <min>
+    local image=$1 geometry=$2 area=$3 min=$4
+    local lit foreign
+    lit=$(pixels "$image" "$geometry" not-black)
+    foreign=$(pixels "$image" "$geometry" foreign)
+    picture="$lit lit pixels, $foreign of other colours"
+    ((foreign == 0 && lit >= min && lit * 10 <= area))
+}
+
+# wait_for_picture <name> <geometry|""> <area> <seconds>: screenshots until
+# the saver's picture shows; the last one is kept as <name>.
+wait_for_picture() {
+    local name=$1 geometry=$2 area=$3 deadline=$((SECONDS + $4))
+    while :; do
+        shot "$name" >/dev/null
+        saver_picture "$shots/$name.png" "$geometry" "$area" 20 && return 0
+        ((SECONDS >= deadline)) && return 1
+        sleep 0.3
+    done
+}
+
+# Everything but the saver is painted over in this colour first, so a
+# black screen can only be the saver's.
+backdrop="#336699"
+paint_backdrop() {
+    convert -size 8x8 "xc:$backdrop" "$work/backdrop.png"
+    display -window root "$work/backdrop.png" 2>/dev/null || true
+}
+
+# --- checks of one build -------------------------------------------------------
+
+check_binary() {
+    local scr=$1 expect=$2 objdump=$3
+    local kind dlls others
+    kind=$(file -b "$scr")
+    check "file says $expect GUI" "$kind" grep -q "^$expect (GUI)" <<<"$kind"
+    dlls=$("$objdump" -p "$scr" | awk '/DLL Name:/ {print $3}' | sort -f | tr '\n' ' ')
+    others=$(tr ' ' '\n' <<<"$dlls" | grep -v -i -x -E 'kernel32\.dll|user32\.dll|gdi32\.dll|msvcrt\.dll|' || true)
+    check "imports only system DLLs: $dlls" "also $others" test -z "$others"
+    echo "       $(stat -c %s "$scr") bytes: $scr"
+}
+
+check_line_probe() {
+    local exe=$1 out="$work/$label-line_probe.txt"
+    wine "$exe" >"$out" 2>&1
+    local rc=$?
+    check "the real GDI draws every line of tests/line_table.h as the table says" \
+        "$(grep -c expected "$out") lines differ, exit $rc; see $out" \
+        test "$rc" -eq 0 -a "$(tail -n 1 "$out" | tr -d '\r')" = "mismatches: 0"
+}
+
+check_full_screen() {
+    local scr=$1
+    paint_backdrop
+    xdotool mousemove 512 384
+    start "$work/$label-s.txt" "$scr" /s
+    local saver=$started
+    if wait_for_picture "$label-s" "" $((1024 * 768)) 6; then
+        pass "/s covers the screen in black and draws lines in the saver's colours ($picture; $shots/$label-s.png)"
+    else
+        fail "/s covers the screen in black and draws lines in the saver's colours" "$picture; $shots/$label-s.png"
+    fi
+
+    start "$work/$label-s2.txt" "$scr" /s
+    local second=$started
+    if ends_within "$second" 5 && running "$saver"; then
+        pass "a second /s ends at once (status $status) and leaves the running saver alone"
+    else
+        fail "a second /s ends at once and leaves the running saver alone" \
+            "second $(running "$second" && echo running || echo ended), first $(running "$saver" && echo running || echo ended)"
+    fi
+
+    # Pointer jitter of a pixel or two is no user. The pointer goes back to
+    # the middle when xdotool ends.
+    xdotool mousemove 514 386 sleep 0.3 mousemove 511 383 sleep 0.3
+    sleep 0.5
+    check "/s stays on a pointer move of two pixels" "the saver ended" running "$saver"
+
+    local t0
+    t0=$(now_ms)
+    xdotool key space
+    if ends_within "$saver" 3; then
+        pass "/s ends on a key press, in $(($(now_ms) - t0)) ms, status $status"
+    else
+        fail "/s ends on a key press" "still running after 3 s"
+    fi
+    shot "$label-s-after-key" >/dev/null
+    check "the screen is given back after the key press" "$shots/$label-s-after-key.png" \
+        test "$(pixels "$shots/$label-s-after-key.png" "" "$backdrop")" -eq $((1024 * 768))
+
+    start "$work/$label-s3.txt" "$scr" /s
+    saver=$started
+    wait_for_picture "$label-s-before-move" "" $((1024 * 768)) 6
+    xdotool mousemove 300 300 sleep 0.5 mousemove 340 300 sleep 0.5
+    if ends_within "$saver" 3; then
+        pass "/s ends on a pointer move, status $status"
+    else
+        fail "/s ends on a pointer move" "still running 3 s after the move"
+    fi
+    stop_all
+}
+
+# The settings dialog. The focus starts on OK, and the arrow keys move it
+# on from there as Windows' dialog manager does (Right: Cancel, the icon,
+# About), never to the speed scroll bar, which has no tab stop; Enter would
+# then open the About box. So the suite clicks the bar's right arrow,
+# where the dialog probe says it is.
+check_settings() {
+    local scr=$1 probe=$2
+    local ini="$WINEPREFIX/drive_c/windows/control.ini"
+    local title="Kestrane Screen Saver" out state x y
+    rm -f "$ini"
+
+    start "$work/$label-c.txt" "$scr" /c
+    local dialog=$started
+    state=$(wine "$probe" "$title" 8000 | tr -d '\r')
+    shot "$label-c" >/dev/null
+    check "/c shows dialog 2003, \"$title\" ($shots/$label-c.png)" "$state" \
+        has_lines "$state" "controls 101 111 103 104 1 2 107 1000"
+    check "the dialog starts at speed 26 on a scale of 10 to 30 with the focus on OK" "$state" \
+        has_lines "$state" "focus 1" "speed 26 10 30"
+    check "the manifest makes the program per-monitor DPI aware" "$state" has_lines "$state" "dpi-awareness 2"
+
+    read -r x y < <(awk '/^right-arrow/ {print $2, $3}' <<<"$state")
+    xdotool mousemove "$x" "$y" click 1 sleep 0.2 click 1 sleep 0.2 click 1 sleep 0.3
+    state=$(wine "$probe" "$title" 2000 | tr -d '\r')
+    check "three clicks on the right arrow make the speed 29" "$state" grep -q "^speed 29 " <<<"$state"
+    xdotool key Return
+    if ends_within "$dialog" 3; then
+        pass "Enter closes the dialog (status $status)"
+    else
+        fail "Enter closes the dialog" "still open after 3 s"
+    fi
+    check "Enter leaves Speed=29 in control.ini, in the section with the empty name" \
+        "$(cat -A "$ini" 2>&1)" test "$(tr -d '\r' <"$ini" 2>/dev/null)" = "Speed=29"
+
+    cp "$ini" "$work/control.ini.before"
+    start "$work/$label-c2.txt" "$scr" /c
+    dialog=$started
+    state=$(wine "$probe" "$title" 8000 | tr -d '\r')
+    check "the dialog reads the stored speed back" "$state" grep -q "^speed 29 " <<<"$state"
+    read -r x y < <(awk '/^right-arrow/ {print $2, $3}' <<<"$state")
+    xdotool mousemove "$x" "$y" click 1 sleep 0.2 click 1 sleep 0.3
+    xdotool key Escape
+    if ends_within "$dialog" 3; then
+        pass "Escape closes the dialog (status $status)"
+    else
+        fail "Escape closes the dialog" "still open after 3 s"
+    fi
+    check "Escape leaves control.ini as it was" "$(cat -A "$ini" 2>&1)" cmp -s "$ini" "$work/control.ini.before"
+    stop_all
+}
+
+# The preview. Wine 8 (Debian 12's) shows nothing a process draws in a
+# child window whose top-level window belongs to another process: such a
+# window has no X drawable there. A stand-in painter finds out first; the
+# saver's pixels are checked only where the painter's show. Everywhere,
+# Wine's relay log of the saver's GetDC, MoveToEx and LineTo calls shows
+# what it draws, and in which window.
+check_preview() {
+    local scr=$1 parent=$2
+    local stop="$work/stop-preview" handle left top width height
+    local stop_windows
+    stop_windows=$(winepath -w "$stop")
+
+    # open_parent: starts the preview parent; its handle and client area
+    # are then in handle, left, top, width and height.
+    open_parent() {
+        rm -f "$stop" "$work/$label-parent.txt"
+        start "$work/$label-parent.txt" "$parent" "$stop_windows" 60
+        parent_pid=$started
+        local deadline=$((SECONDS + 8))
+        until [ -s "$work/$label-parent.txt" ] || ((SECONDS >= deadline)); do sleep 0.05; done
+        read -r handle left top width height < <(head -n 1 "$work/$label-parent.txt" | tr -d '\r')
+        [ -n "${height:-}" ]
+    }
+
+    if ! open_parent; then
+        fail "the preview parent starts" "$(cat "$work/$label-parent.txt")"
+        stop_all
+        return
+    fi
+    local area="${width}x${height}+${left}+${top}"
+    start "$work/$label-painter.txt" "$parent" --paint "$handle"
+    sleep 1.5
+    shot "$label-p-painter" >/dev/null
+    local painted
+    painted=$(pixels "$shots/$label-p-painter.png" "$area" "#669933")
+    touch "$stop"
+    ends_within "$parent_pid" 5
+    stop_all
+    local shows_other_processes=0
+    ((painted == width * height)) && shows_other_processes=1
+
+    open_parent
+    check "the preview parent is $width x $height" "$(head -n 1 "$work/$label-parent.txt")" \
+        test "$width x $height" = "152 x 112"
+    wine reg add 'HKCU\Software\Wine\Debug' /v RelayInclude /d 'user32.GetDC;gdi32.MoveToEx;gdi32.LineTo' /f \
+        >/dev/null 2>&1
+    local log="$work/$label-p.txt"
+    WINEDEBUG=-all,+relay start "$log" "$scr" /p "$handle"
+    local saver=$started
+    if ((shows_other_processes)); then
+        if wait_for_picture "$label-p" "$area" $((width * height)) 6; then
+            pass "/p draws the saver's picture over the whole preview window ($picture; $shots/$label-p.png)"
+        else
+            fail "/p draws the saver's picture over the whole preview window" "$picture; $shots/$label-p.png"
+        fi
+        local ring="$((width + 80))x$((height + 80))+$((left - 40))+$((top - 40))"
+        check "/p draws nothing outside the preview window" "$shots/$label-p.png" \
+            test "$(pixels "$shots/$label-p.png" "$ring" "#336699")" -eq $(((width + 80) * (height + 80) - width * height))
+    else
+        sleep 2
+        shot "$label-p" >/dev/null
+        skip "/p shows the saver's picture in the preview window" \
+            "this Wine shows no drawing of a process in another process's window: a stand-in painter showed $painted of $((width * height)) pixels"
+    fi
+
+    # The display settings end a preview by destroying its window; input
+    # over the preview is not the saver's business.
+    xdotool mousemove $((left + 20)) $((top + 20)) sleep 0.3 mousemove $((left + 120)) $((top + 90)) sleep 0.3 \
+        click 1 sleep 0.3 key space
+    sleep 0.5
+    check "/p stays on pointer moves, clicks and key presses" "the saver ended" running "$saver"
+    touch "$stop"
+    ends_within "$parent_pid" 5
+    local report child
+    report=$(tr -d '\r' <"$work/$label-parent.txt")
+    child=$(awk '/^child:/ {print $2}' <<<"$report")
+    check "/p makes one child of the preview window filling its client area" "$report" \
+        has_lines "$report" "children: 1" "child: $child 0 0 152 112"
+    if ends_within "$saver" 3; then
+        pass "/p ends when the preview window is destroyed (status $status)"
+    else
+        fail "/p ends when the preview window is destroyed" "still running 3 s later"
+    fi
+    local drawn
+    drawn=$(drawing_in_window "$log" "${child:-0}" "$width" "$height")
+    check "/p draws its figure in its child window, within the preview's $width x $height ($drawn)" \
+        "see $log" grep -q "^[1-9][0-9]* lines, first 3 inside" <<<"$drawn"
+
+    local argument
+    for argument in "/p 12345" "/p"; do
+        # shellcheck disable=SC2086
+        start "$work/$label-p-none.txt" "$scr" $argument
+        if ends_within "$started" 5; then
+            check "\"$argument\", naming no window, ends at once" "status $status" test "$status" -eq 0
+        else
+            fail "\"$argument\", naming no window, ends at once" "still running after 5 s"
+        fi
+    done
+    stop_all
+}
+
+# drawing_in_window <relay-log> <window> <width> <height>: from Wine's relay
+# log, "N lines, first 3 inside" (or "outside") for the lines drawn on the
+# device contexts that GetDC gave for that window (a decimal handle). The
+# first three lines of a figure are segments or flashes of its first
+# segment, between two of its corners, all inside the drawing area.
+drawing_in_window() {
+    tr -d '\r' <"$1" | awk -v window="$2" -v width="$3" -v height="$4" '
+        function value(hex,    i, n) {
+            hex = tolower(hex)
+            for (i = 1; i <= length(hex); i++) n = n * 16 + index("0123456789abcdef", substr(hex, i, 1)) - 1
+            return n
+        }
+        function arguments(line,    inside) {
+            inside = substr(line, index(line, "(") + 1)
+            return split(substr(inside, 1, index(inside, ")") - 1), argument, ",")
+        }
+        function in_area(x, y) { return x >= 0 && x <= width && y >= 0 && y <= height }
+        /:Call user32\.GetDC\(/ { arguments($0); asked = (value(argument[1]) == window); next }
+        /:Ret  user32\.GetDC\(/ && asked { match($0, /retval=[0-9a-f]+/); dcs[value(substr($0, RSTART + 7, RLENGTH - 7))] = 1; next }
+        /:Call gdi32\.MoveToEx\(/ { arguments($0); if (value(argument[1]) in dcs) { x = value(argument[2]); y = value(argument[3]) } ; next }
+        /:Call gdi32\.LineTo\(/ {
+            arguments($0)
+            if (!(value(argument[1]) in dcs)) next
+            if (++lines <= 3 && !(in_area(x, y) && in_area(value(argument[2]), value(argument[3])))) outside = 1
+            x = value(argument[2]); y = value(argument[3])
+        }
+        END { printf "%d lines, first 3 %s\n", lines, outside ? "outside" : "inside" }'
+}
+
+# --- the suite ----------------------------------------------------------------
+
+declare -A angles corners
+for build in "$@"; do
+    build=$(realpath "$build")
+    scr="$build/kestrane.scr"
+    tools="$build/tests/windows"
+    case "$(file -b "$scr")" in
+        PE32+*) label=win64 expect="PE32+ executable" objdump=x86_64-w64-mingw32-objdump ;;
+        PE32*) label=win32 expect="PE32 executable" objdump=i686-w64-mingw32-objdump ;;
+        *) label=$(basename "$build"); fail "kestrane.scr is a Windows program" "$scr"; continue ;;
+    esac
+    echo "== $label: $scr"
+    check_binary "$scr" "$expect" "$objdump"
+    check_line_probe "$tools/line_probe.exe"
+    digest=$(wine "$tools/arithmetic_probe.exe" | tr -d '\r')
+    angles[$label]=$(awk '/^angles/ {print $2}' <<<"$digest")
+    corners[$label]=$(awk '/^corners/ {print $2}' <<<"$digest")
+    check_full_screen "$scr"
+    check_settings "$scr" "$tools/dialog_probe.exe"
+    check_preview "$scr" "$tools/preview_parent.exe"
+done
+
+# The figures must not depend on the platform: the same corners from both
+# Windows builds and the Linux build.
+if [ -n "${corners[win32]:-}" ] || [ -n "${corners[win64]:-}" ]; then
+    label=arithmetic
+    native="$work/arithmetic_probe"
+    if c++ -std=c++17 -O2 -ffp-contract=off -fno-fast-math -o "$native" "$here/arithmetic_probe.cpp"; then
+        digest=$("$native")
+        native_corners=$(awk '/^corners/ {print $2}' <<<"$digest")
+        native_angles=$(awk '/^angles/ {print $2}' <<<"$digest")
+        for arch in win32 win64; do
+            [ -n "${corners[$arch]:-}" ] || continue
+            check "$arch draws every figure's corners where Linux does" \
+                "${corners[$arch]} against ${native_corners}" test "${corners[$arch]}" = "$native_corners"
+            [ "${angles[$arch]}" = "$native_angles" ] ||
+                echo "       $arch: cosines and sines differ from the Linux C library's in the last bit here and there"
+        done
+        if [ -n "${angles[win32]:-}" ] && [ -n "${angles[win64]:-}" ]; then
+            check "win32 computes every angle, cosine and sine bit for bit as win64 (plain double arithmetic)" \
+                "${angles[win32]} against ${angles[win64]}" test "${angles[win32]}" = "${angles[win64]}"
+        fi
+    else
+        fail "the arithmetic probe builds for this machine"
+    fi
+fi
+
+stop_all
+echo "windows: screenshots in $shots"
+if ((skipped)); then
+    echo "$passed passed, $failed failed, $skipped skipped"
+else
+    echo "$passed passed, $failed failed"
+fi
+((failed == 0))
