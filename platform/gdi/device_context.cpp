@@ -66,13 +66,15 @@ void DamageLine(Target& t, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
                int(bottom + 1));
         return;
     }
-    // Rows are within the clip here, so the strips are few; x along the
-    // ideal line, widened by a pixel each way for the rounding.
+    // Rows are within the clip here, so the strips are few. A strip's
+    // pixels lie along the ideal line from half a row above its first row
+    // to half a row below its last (a shallow line runs far along x within
+    // one row), widened by a pixel each way for the rounding.
     const double slope = (double(x1) - double(x0)) / (double(y1) - double(y0));
     for (int64_t s = top; s <= bottom; s += kDamageStrip) {
         const int64_t e = std::min(bottom, s + kDamageStrip - 1);
-        const double xa = double(x0) + double(s - y0) * slope;
-        const double xb = double(x0) + double(e - y0) * slope;
+        const double xa = double(x0) + (double(s - y0) - 0.5) * slope;
+        const double xb = double(x0) + (double(e - y0) + 0.5) * slope;
         const double left = std::max(std::min(xa, xb) - 1.0, double(t.clip.left));
         const double right = std::min(std::max(xa, xb) + 2.0, double(t.clip.right));
         if (left < right) Damage(t, int(left), int(s), int(right), int(e + 1));

@@ -1,0 +1,75 @@
+// What a display is told to send again after drawing: every pixel a line
+// changed lies inside the damage reported for it.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <vector>
+
+#include "core/input.h"
+#include "core/message_queue.h"
+#include "core/window.h"
+#include "headless/headless_display.h"
+#include "saver/random.h"
+
+namespace {
+
+class RecordingDisplay : public kestrane::platform::HeadlessDisplay {
+public:
+    RecordingDisplay(int w, int h) : HeadlessDisplay(w, h, 0), width_(w), covered_(size_t(w) * h, false) {}
+    void Damage(kestrane::platform::Window&, int left, int top, int right, int bottom) override {
+        for (int y = std::max(top, 0); y < bottom; ++y) {
+            for (int x = std::max(left, 0); x < right && x < width_; ++x) covered_[size_t(y) * width_ + x] = true;
+        }
+    }
+    void Clear() { covered_.assign(covered_.size(), false); }
+    bool Covered(int x, int y) const { return covered_[size_t(y) * width_ + x]; }
+
+private:
+    int width_;
+    std::vector<bool> covered_;
+};
+
+TEST(Damage, EveryPixelALineChangesIsReported) {
+    kestrane::platform::ResetWindows();
+    kestrane::platform::ResetQueue();
+    kestrane::platform::ResetInput();
+    const int w = 400, h = 300;
+    RecordingDisplay display(w, h);
+    kestrane::platform::InstallBackend(&display);
+    WNDCLASSA wc{};
+    wc.style = CS_OWNDC;
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "DamageTest";
+    RegisterClassA(&wc);
+    HWND window = CreateWindowExA(0, "DamageTest", "", WS_POPUP | WS_VISIBLE, 0, 0, w, h, nullptr, nullptr, nullptr,
+                                  nullptr);
+    HDC dc = GetDC(window);
+    HPEN pens[2] = {CreatePen(PS_SOLID, 1, RGB(255, 255, 0)), CreatePen(PS_SOLID, 1, RGB(0, 0, 255))};
+    auto* record = kestrane::platform::FindWindowRecord(window);
+    SeedRandomWith(12345);
+    for (int i = 0; i < 3000; ++i) {
+        // Shallow, steep and clipped lines, some far outside the window.
+        const int spread = i % 3 == 0 ? 4000 : 700;
+        const int x0 = NextRandom() % spread - spread / 2 + w / 2, y0 = NextRandom() % spread - spread / 2 + h / 2;
+        const int x1 = NextRandom() % spread - spread / 2 + w / 2, y1 = NextRandom() % spread - spread / 2 + h / 2;
+        const std::vector<uint32_t> before = record->surface->pixels;
+        display.Clear();
+        SelectObject(dc, pens[i % 2]);
+        MoveToEx(dc, x0, y0, nullptr);
+        LineTo(dc, x1, y1);
+        const std::vector<uint32_t>& after = record->surface->pixels;
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                if (before[size_t(y) * w + x] != after[size_t(y) * w + x]) {
+                    ASSERT_TRUE(display.Covered(x, y)) << "line " << x0 << "," << y0 << " - " << x1 << "," << y1
+                                                       << ": pixel " << x << "," << y << " not reported";
+                }
+            }
+        }
+    }
+    ReleaseDC(window, dc);
+    DestroyWindow(window);
+    kestrane::platform::InstallBackend(nullptr);
+}
+
+}  // namespace
