@@ -604,9 +604,11 @@ uintptr_t X11Display::FindForeignWindow(const char* className) {
     return found;
 }
 
-void X11Display::HandleEvents(bool* posted) {
+void X11Display::HandleEvents(bool readSocket, bool* posted) {
     ::Display* d = x_->display;
-    while (XPending(d)) {
+    // Reading the socket only when poll said it has something spares a
+    // system call or two on every timer tick.
+    while (XEventsQueued(d, readSocket ? QueuedAfterReading : QueuedAlready) > 0) {
         XEvent event;
         XNextEvent(d, &event);
         if (event.type == x_->shmCompletion) {
@@ -694,10 +696,14 @@ void X11Display::HandleEvents(bool* posted) {
 
 void X11Display::Wait(uint64_t deadlineMs) {
     bool posted = false;
+    bool readable = false;
     for (;;) {
-        HandleEvents(&posted);
+        HandleEvents(readable, &posted);
         Flush();
         if (posted) return;
+        // Sending can bring events in with it; they must not wait for the
+        // next tick.
+        if (XEventsQueued(x_->display, QueuedAlready) > 0) continue;
         const int64_t now = MonotonicNs();
         timespec timeout{};
         timespec* timeoutPointer = nullptr;
@@ -720,6 +726,7 @@ void X11Display::Wait(uint64_t deadlineMs) {
             return;
         }
         if (ready == 0) return;  // the deadline
+        readable = (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
     }
 }
 

@@ -56,7 +56,7 @@ public:
     struct Connection;
 
 private:
-    void HandleEvents(bool* posted);
+    void HandleEvents(bool readSocket, bool* posted);
     void Present(Native& native);
     void Grab(Native& native);
 
