@@ -21,6 +21,7 @@ public:
             for (int x = std::max(left, 0); x < right && x < width_; ++x) covered_[size_t(y) * width_ + x] = true;
         }
     }
+    bool WantsDamage() const override { return true; }
     void Clear() { covered_.assign(covered_.size(), false); }
     bool Covered(int x, int y) const { return covered_[size_t(y) * width_ + x]; }
 

@@ -43,6 +43,9 @@ public:
     // the message loop sleeps. A line's damage comes as a column of small
     // rectangles, one per strip of 16 rows.
     virtual void Damage(Window&, int /*left*/, int /*top*/, int /*right*/, int /*bottom*/) {}
+    // False for a backend that has nowhere to send pixels: drawing then
+    // skips working out what changed.
+    virtual bool WantsDamage() const { return true; }
     virtual void Flush() {}
     virtual void SetCursorVisible(bool) {}
 

@@ -57,6 +57,7 @@ void Damage(Target& t, int left, int top, int right, int bottom) {
 constexpr int64_t kDamageStrip = 16;
 
 void DamageLine(Target& t, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    if (!kestrane::platform::CurrentBackend().WantsDamage()) return;
     const int64_t top = std::max<int64_t>(std::min(y0, y1), t.clip.top);
     const int64_t bottom = std::min<int64_t>(std::max(y0, y1), int64_t(t.clip.bottom) - 1);
     if (top > bottom) return;

@@ -56,6 +56,7 @@ public:
     int64_t CalendarSeconds() override { return calendarSeconds_ + int64_t(nowMs_ / 1000); }
     uint32_t CalendarFraction100ns() override { return uint32_t(nowMs_ % 1000) * 10000u; }
     void Wait(uint64_t deadlineMs) override;
+    bool WantsDamage() const override { return false; }
     int ScreenWidth() override { return width_; }
     int ScreenHeight() override { return height_; }
 
