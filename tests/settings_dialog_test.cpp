@@ -147,6 +147,38 @@ TEST_F(SettingsDialogTest, ClickingTheRightArrowThreeTimesAndEnterStores29) {
     EXPECT_EQ(ReadSettingsFile(), "Speed=29\n");
 }
 
+TEST_F(SettingsDialogTest, HoldingAnArrowRepeatsUntilLetGo) {
+    WriteSettingsFile("Speed=10\n");
+    auto arrow = [] {
+        HWND bar = GetDlgItem(Dialog(), IDC_SPEED_SCROLLBAR);
+        RECT rc;
+        GetClientRect(bar, &rc);
+        return std::make_pair(bar, POINT{rc.right - 4, rc.bottom / 2});
+    };
+    int afterDown = -1, whileHeld = -1, atRelease = -1, later = -1;
+    user->Then([&] {
+        auto [bar, p] = arrow();
+        ScriptedUser::MouseDown(bar, p.x, p.y);
+    });
+    user->Then([&] { afterDown = settings.speed; });
+    // Held for a second: a first repeat after 400 ms, then one every 50 ms.
+    user->ThenAfter(700, [&] { whileHeld = settings.speed; });
+    user->ThenAfter(300, [&] {
+        atRelease = settings.speed;
+        auto [bar, p] = arrow();
+        ScriptedUser::MouseUp(bar, p.x, p.y);
+    });
+    user->ThenAfter(500, [&] {
+        later = settings.speed;
+        ScriptedUser::PressKey(VK_ESCAPE);
+    });
+    Run();
+    EXPECT_EQ(afterDown, 11);
+    EXPECT_GE(whileHeld, 11 + 6);
+    EXPECT_GE(atRelease, 11 + 12);
+    EXPECT_EQ(later, atRelease) << "repeats went on after the button was let go";
+}
+
 TEST_F(SettingsDialogTest, DraggingTheThumbChangesTheSpeedOnlyWhenLetGo) {
     int duringDrag = -1;
     user->Then([] {

@@ -24,10 +24,14 @@ void HeadlessDisplay::Wait(uint64_t deadlineMs) {
         }
         return;
     }
-    if (idleHook_ && idleHook_(idleHookContext_)) {
-        if (hook_) hook_(hookContext_, nowMs_, nowMs_ + 1);
-        ++nowMs_;
-        return;
+    if (idleHook_) {
+        const uint64_t wanted = idleHook_(idleHookContext_);
+        if (wanted <= nowMs_) {
+            if (hook_) hook_(hookContext_, nowMs_, nowMs_ + 1);
+            ++nowMs_;
+            return;
+        }
+        deadlineMs = std::min(deadlineMs, wanted);
     }
     const uint64_t target = std::min(deadlineMs, endMs_);
     if (target == kNoDeadline) {

@@ -36,10 +36,12 @@ public:
         closeHookContext_ = context;
     }
 
-    // Called when the program waits and nothing else is due before the end
-    // time: a test's scripted user. It returns true when it did something
-    // (posted input), and the clock then moves on by one millisecond.
-    using IdleHook = bool (*)(void* context);
+    // Called whenever the program waits: a test's scripted user. It returns
+    // the virtual time it wants to act next: now or earlier when it just
+    // did something (posted input; the clock then moves on by one
+    // millisecond), a later time to be woken then (timers due before it run
+    // first), or kNoDeadline when it has nothing more to do.
+    using IdleHook = uint64_t (*)(void* context);
     void SetIdleHook(IdleHook hook, void* context) {
         idleHook_ = hook;
         idleHookContext_ = context;

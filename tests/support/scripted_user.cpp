@@ -11,13 +11,17 @@ ScriptedUser::ScriptedUser(kestrane::platform::HeadlessDisplay& display) : displ
 
 ScriptedUser::~ScriptedUser() { display_.SetIdleHook(nullptr, nullptr); }
 
-bool ScriptedUser::Step(void* self) {
+uint64_t ScriptedUser::Step(void* self) {
     auto* user = static_cast<ScriptedUser*>(self);
-    if (user->steps_.empty()) return false;
-    auto step = std::move(user->steps_.front());
+    if (user->steps_.empty()) return kestrane::platform::kNoDeadline;
+    const uint64_t now = user->display_.NowMs();
+    const uint64_t due = user->lastStepMs_ + user->steps_.front().delayMs;
+    if (now < due) return due;  // timers due before then run first
+    auto step = std::move(user->steps_.front().run);
     user->steps_.pop_front();
+    user->lastStepMs_ = now;
     step();
-    return true;
+    return now;
 }
 
 namespace {

@@ -18,7 +18,10 @@ public:
 
     // Steps run one per wait, in order; when none is left the program gets
     // nothing more and the headless run ends its loops.
-    void Then(std::function<void()> step) { steps_.push_back(std::move(step)); }
+    void Then(std::function<void()> step) { steps_.push_back({0, std::move(step)}); }
+    // A step that waits until `ms` of virtual time have passed since the
+    // step before it ran, letting timers run meanwhile.
+    void ThenAfter(uint64_t ms, std::function<void()> step) { steps_.push_back({ms, std::move(step)}); }
 
     // Helpers for steps.
     static HWND Foreground() { return GetForegroundWindow(); }
@@ -36,9 +39,14 @@ public:
     static std::string TextOf(HWND window);
 
 private:
-    static bool Step(void* self);
+    static uint64_t Step(void* self);
     kestrane::platform::HeadlessDisplay& display_;
-    std::deque<std::function<void()>> steps_;
+    struct Step_ {
+        uint64_t delayMs;
+        std::function<void()> run;
+    };
+    std::deque<Step_> steps_;
+    uint64_t lastStepMs_ = 0;
 };
 
 #endif

@@ -23,8 +23,8 @@ bool g_taken = false;
 
 INT_PTR CALLBACK Settings(HWND d, UINT m, WPARAM w, LPARAM l) { return ScreenSaverConfigureDialog(d, m, w, l); }
 
-bool TakePicture(void*) {
-    if (g_taken) return false;  // then the run ends
+uint64_t TakePicture(void*) {
+    if (g_taken) return kestrane::platform::kNoDeadline;  // then the run ends
     g_taken = true;
     using kestrane::platform::Window;
     for (Window* w : kestrane::platform::TopLevelWindows()) {
@@ -42,7 +42,7 @@ bool TakePicture(void*) {
             g_picture->rightArrowY = (r.top + r.bottom) / 2;
         }
     }
-    return false;
+    return kestrane::platform::kNoDeadline;
 }
 
 }  // namespace
