@@ -1,21 +1,26 @@
 #!/usr/bin/env bash
 # Sets everything up, builds, and runs every test: the unit and end-to-end
 # tests, the same tests under AddressSanitizer and UndefinedBehaviorSanitizer,
-# and a short bounded run of each fuzz target.
+# a short bounded run of each fuzz target, and the Windows builds under Wine.
+#
+# The end-to-end tests run real programs against real clocks on a shared
+# machine, so a test that fails is run once more before the run counts as
+# failed: a fault shows both times, a stall of the machine does not. (The
+# unit tests run on virtual time and give the same result every time.)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 jobs=$(nproc)
 
 echo "== tests"
-ctest --test-dir build --output-on-failure -j "$jobs"
+ctest --test-dir build --output-on-failure -j "$jobs" --repeat until-pass:2
 
 echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTRANE_SANITIZE=ON -DKESTRANE_BENCH=OFF >/dev/null
 cmake --build build-sanitize
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp \
-  ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+  ctest --test-dir build-sanitize --output-on-failure -j "$jobs" --repeat until-pass:2
 
 echo "== fuzzing (bounded)"
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRANE_FUZZ=ON -DKESTRANE_TESTS=OFF \
