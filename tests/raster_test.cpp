@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "line_table.h"
+#include "support/guarded_surface.h"
 
 namespace {
 
@@ -23,38 +24,15 @@ using kestrane::gdi::SurfaceBounds;
 constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
 constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
 constexpr uint32_t kInk = 0x00ff8040;
-constexpr uint32_t kGuard = 0xdeadbeef;
 
-// A pixel buffer with a guard frame: a row above and below and padding at
-// the end of every row (stride > width), so a write outside the surface or
-// one that gets the stride wrong shows up.
-class Canvas {
+// A cleared surface in a guard frame, with the pixels the line table lists.
+class Canvas : public GuardedSurface {
 public:
-    Canvas(int width, int height)
-        : width_(width), height_(height), stride_(width + 3),
-          buffer_(static_cast<size_t>(stride_) * (height + 2), kGuard) {
-        for (int y = 0; y < height; ++y)
-            std::fill_n(&buffer_[Index(0, y)], width, 0u);
-    }
-
-    Surface surface() { return Surface{width_, height_, &buffer_[Index(0, 0)], stride_}; }
-    uint32_t at(int x, int y) const { return buffer_[Index(x, y)]; }
-    int width() const { return width_; }
-    int height() const { return height_; }
-
-    bool GuardsIntact() const {
-        for (size_t i = 0; i < buffer_.size(); ++i) {
-            const int row = static_cast<int>(i / stride_) - 1;
-            const int col = static_cast<int>(i % stride_);
-            const bool inside = row >= 0 && row < height_ && col < width_;
-            if (!inside && buffer_[i] != kGuard) return false;
-        }
-        return true;
-    }
+    Canvas(int width, int height) : GuardedSurface(width, height, 0) {}
 
     bool AllZero() const {
-        for (int y = 0; y < height_; ++y)
-            for (int x = 0; x < width_; ++x)
+        for (int y = 0; y < height(); ++y)
+            for (int x = 0; x < width(); ++x)
                 if (at(x, y) != 0) return false;
         return true;
     }
@@ -63,8 +41,8 @@ public:
     std::string Lit() const {
         std::string out;
         char cell[32];
-        for (int y = 0; y < height_; ++y) {
-            for (int x = 0; x < width_; ++x) {
+        for (int y = 0; y < height(); ++y) {
+            for (int x = 0; x < width(); ++x) {
                 if (at(x, y) == 0) continue;
                 std::snprintf(cell, sizeof cell, "%s%d,%d", out.empty() ? "" : " ", x, y);
                 out += cell;
@@ -72,14 +50,6 @@ public:
         }
         return out;
     }
-
-private:
-    size_t Index(int x, int y) const {
-        return static_cast<size_t>(y + 1) * stride_ + static_cast<size_t>(x);
-    }
-
-    int width_, height_, stride_;
-    std::vector<uint32_t> buffer_;
 };
 
 std::string Describe(int64_t x0, int64_t y0, int64_t x1, int64_t y1) {

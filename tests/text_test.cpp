@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "gdi/raster.h"
+#include "support/guarded_surface.h"
 
 namespace {
 
@@ -25,55 +26,24 @@ using kestrane::gdi::WrapText;
 
 constexpr uint32_t kPaper = 0x00c0c0c0;
 constexpr uint32_t kInk = 0x00000080;
-constexpr uint32_t kGuard = 0xdeadbeef;
 
 const char kHelpText[] =
     "Not enough memory to start Help.\n\n"
     "Quit one or more applications to increase available memory, and then try again.";
 
-// A paper-coloured pixel buffer inside a guard frame (a row above and below,
-// padding after every row), so a write outside the surface shows up.
-class Canvas {
+// A paper-coloured surface in a guard frame.
+class Canvas : public GuardedSurface {
 public:
-    Canvas(int width, int height)
-        : width_(width), height_(height), stride_(width + 3),
-          buffer_(static_cast<size_t>(stride_) * (height + 2), kGuard) {
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) buffer_[Index(x, y)] = kPaper;
-    }
+    Canvas(int width, int height) : GuardedSurface(width, height, kPaper) {}
 
-    Surface surface() { return Surface{width_, height_, &buffer_[Index(0, 0)], stride_}; }
-    uint32_t at(int x, int y) const { return buffer_[Index(x, y)]; }
     bool inked(int x, int y) const { return at(x, y) != kPaper; }
-    int width() const { return width_; }
-    int height() const { return height_; }
-
-    bool GuardsIntact() const {
-        for (size_t i = 0; i < buffer_.size(); ++i) {
-            const int row = static_cast<int>(i / stride_) - 1;
-            const int col = static_cast<int>(i % stride_);
-            const bool inside = row >= 0 && row < height_ && col < width_;
-            if (!inside && buffer_[i] != kGuard) return false;
-        }
-        return true;
-    }
 
     int InkCount() const {
         int n = 0;
-        for (int y = 0; y < height_; ++y)
-            for (int x = 0; x < width_; ++x) n += inked(x, y);
+        for (int y = 0; y < height(); ++y)
+            for (int x = 0; x < width(); ++x) n += inked(x, y);
         return n;
     }
-
-    bool operator==(const Canvas& o) const { return buffer_ == o.buffer_; }
-
-private:
-    size_t Index(int x, int y) const {
-        return static_cast<size_t>(y + 1) * stride_ + static_cast<size_t>(x);
-    }
-
-    int width_, height_, stride_;
-    std::vector<uint32_t> buffer_;
 };
 
 std::shared_ptr<Font> DialogFont() { return Font::Open("MS Sans Serif", 8); }
