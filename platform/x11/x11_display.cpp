@@ -138,6 +138,13 @@ bool HostIsLittleEndian() {
     return first == 1;
 }
 
+// Pixels the image holds exactly as the surface does (0x00RRGGBB words in
+// the machine's byte order), so rows copy as they are.
+bool SameLayoutAsSurface(const XImage* image) {
+    return image->bits_per_pixel == 32 && image->red_mask == 0xFF0000 && image->green_mask == 0xFF00 &&
+           image->blue_mask == 0xFF && image->byte_order == (HostIsLittleEndian() ? LSBFirst : MSBFirst);
+}
+
 }  // namespace
 
 struct X11Display::Connection {
@@ -166,6 +173,7 @@ struct X11Display::Native {
     bool shm = false;
     bool shmBusy = false;
     bool aliasesSurface = false;  // image->data is the surface's own pixels
+    bool sameLayout = false;      // the image's pixels are laid out as the surface's
     // What changed since the last picture sent, per strip of kStrip rows:
     // the x range of each (left >= right: nothing).
     bool dirty = false;
@@ -467,17 +475,14 @@ void X11Display::Present(Native& n) {
             n.image = XCreateImage(d, x_->visual, unsigned(x_->depth), ZPixmap, 0, nullptr, unsigned(surface.width),
                                    unsigned(surface.height), 32, 0);
             if (!n.image) return;
-            const bool sameLayout = n.image->bits_per_pixel == 32 && n.image->red_mask == 0xFF0000 &&
-                                    n.image->green_mask == 0xFF00 && n.image->blue_mask == 0xFF &&
-                                    n.image->byte_order == (HostIsLittleEndian() ? LSBFirst : MSBFirst) &&
-                                    n.image->bytes_per_line == surface.width * 4;
-            if (sameLayout) {
+            if (SameLayoutAsSurface(n.image) && n.image->bytes_per_line == surface.width * 4) {
                 n.image->data = reinterpret_cast<char*>(surface.pixels.data());
                 n.aliasesSurface = true;
             } else {
                 n.image->data = static_cast<char*>(std::calloc(size_t(n.image->bytes_per_line), size_t(surface.height)));
             }
         }
+        n.sameLayout = SameLayoutAsSurface(n.image);
     }
 
     if (n.shmBusy) {
@@ -496,9 +501,6 @@ void X11Display::Present(Native& n) {
             reinterpret_cast<XPointer>(&match));
         n.shmBusy = false;
     }
-    const bool sameLayout = n.image->bits_per_pixel == 32 && n.image->red_mask == 0xFF0000 &&
-                            n.image->green_mask == 0xFF00 && n.image->blue_mask == 0xFF &&
-                            n.image->byte_order == (HostIsLittleEndian() ? LSBFirst : MSBFirst);
     // Each changed strip goes on its own: a slanted line sends a narrow
     // column of small rectangles, not its bounding box.
     int last = -1;
@@ -515,7 +517,7 @@ void X11Display::Present(Native& n) {
         if (!n.aliasesSurface) {
             for (int y = top; y < bottom; ++y) {
                 const uint32_t* source = &surface.pixels[size_t(y) * surface.width + left];
-                if (sameLayout) {
+                if (n.sameLayout) {
                     std::memcpy(n.image->data + size_t(y) * n.image->bytes_per_line + size_t(left) * 4, source,
                                 size_t(width) * 4);
                     continue;
