@@ -9,7 +9,7 @@ packages=(
   cmake ninja-build g++ cpp pkg-config
   libgtest-dev libbenchmark-dev libpng-dev libgif-dev
   libfreetype-dev libfontconfig-dev fonts-dejavu-core   # dialog text
-  libx11-dev libxext-dev                               # the X11 program
+  libx11-dev libxext-dev libxrandr-dev libxinerama-dev # the X11 program
   xvfb xdotool libxfixes-dev libxml2-utils imagemagick  # its end-to-end tests
   xscreensaver-data xscreensaver-data-extra            # peer hacks for the CPU benchmark
   binutils-mingw-w64-x86-64          # windres compiles the resources on every build
