@@ -166,6 +166,9 @@ protected:
 
     void SetUp() override;
     void TearDown() override;
+    // The size of the test's X server's screen.
+    virtual int ServerWidth() const { return kScreenWidth; }
+    virtual int ServerHeight() const { return kScreenHeight; }
 
     Display* display() const { return display_; }
     Window root() const { return DefaultRootWindow(display_); }
