@@ -81,6 +81,9 @@ note() { printf '%6s ms  %s\n' "$(($(now_ms) - started_ms))" "$*"; }
 now_ms() { local t=${EPOCHREALTIME/./}; echo $((10#$t / 1000)); }
 started_ms=$(now_ms)
 
+# hold_until <ms>: sleeps until now_ms reaches it.
+hold_until() { while (($(now_ms) < $1)); do sleep 0.1; done; }
+
 # wait_for <milliseconds> <command...>: polls until the command succeeds.
 wait_for() {
   local deadline=$(($(now_ms) + $1)); shift
@@ -254,6 +257,16 @@ drawn() {
   fi
 }
 
+# The picture in `file` has nothing but the saver's colours (a picture taken
+# later on may be between two figures, so it need not have lines).
+only_palette() {
+  local coloured other black
+  shot "$1" "$2" || return 1
+  [[ "$hack" == kestrane ]] || return 0
+  read -r coloured other black < <(count_pixels "$2")
+  ((other == 0))
+}
+
 describe_pixels() {
   local coloured other black
   read -r coloured other black < <(count_pixels "$1")
@@ -293,9 +306,22 @@ argv_of() { tr '\0' ' ' <"/proc/$1/cmdline" 2>/dev/null; }
 foreign_lines() {
   tail -c +"$(($2 + 1))" "$1" | grep -vE '^(xscreensaver(-gfx|-auth|-systemd|-settings)?: |\(xscreensaver-settings:[0-9]+\)|$)'
 }
-# XScreenSaver's word that the hack ended by itself or crashed.
+# XScreenSaver's word that the hack ended by itself or crashed. After it
+# sent SIGTERM itself, a hack that dies of it "exited normally with SIGTERM";
+# one that exits 0 "exited abnormally with status 0" -- it says so only with
+# -verbose, and only when it reaps the hack before it is gone itself. Both are
+# an orderly end.
 hack_died_lines() {
-  tail -c +"$(($2 + 1))" "$1" | grep -E "child pid [0-9]+ \(([^)]*/)?$hack\)|crashed" | grep -vE 'killing pid'
+  tail -c +"$(($2 + 1))" "$1" | awk -v hack="$hack" '
+    match($0, /killing pid [0-9]+/) { killed[substr($0, RSTART + 12, RLENGTH - 12)] = 1; next }
+    match($0, /child pid [0-9]+ \([^)]*\)/) {
+      pid = $0; sub(/.*child pid /, "", pid); sub(/ .*/, "", pid)
+      name = $0; sub(/.*child pid [0-9]+ \(/, "", name); sub(/\).*/, "", name); sub(/.*\//, "", name)
+      if (name != hack) next
+      if ((pid in killed) && ($0 ~ /exited normally with SIGTERM$/ || $0 ~ /exited abnormally with status 0$/)) next
+      print; found = 1
+    }
+    END { exit !found }'
 }
 
 # ----------------------------------------------------- the daemon's part
@@ -349,11 +375,11 @@ else
 fi
 check_no_own_windows xscreensaver "${xss_bases[@]}" "$(printf '0x%x' $((hack_window & CLIENT_MASK)))"
 # A while of drawing, long enough for a hack that dies after its first
-# picture to be seen doing so.
-sleep_until_ms=$((hack_found_ms + 1500))
-while (($(now_ms) < sleep_until_ms)); do sleep 0.1; done
+# picture to be seen doing so; the screenshot kept is the last one.
+hold_until $((hack_found_ms + 1500))
 ended "$hack_pid" && die "$hack ended while the screen was blanked:
 $(tail -c +"$((log_mark + 1))" "$daemon_log" | tail -n 10)"
+only_palette root "$saver_shot" || fail "the screen after a while: $(describe_pixels "$saver_shot")"
 
 xscreensaver-command -deactivate >>"$logs/xscreensaver-command.log" 2>&1 || die "xscreensaver-command -deactivate failed"
 deactivated_ms=$(now_ms)
@@ -416,13 +442,17 @@ for closing in "${closings[@]}"; do
   note "settings' preview ($closing): pid $preview_pid, argv: $(argv_of "$preview_pid")"
   note "  XSCREENSAVER_WINDOW=$preview_window"
   preview_shot="$shots/$hack-preview-$closing.png"
+  preview_found_ms=$(now_ms)
   if wait_for 10000 drawn "$preview_window" "$preview_shot"; then
     note "drawn in the preview: $(describe_pixels "$preview_shot")"
-    shot root "$shots/$hack-settings-$closing.png"
   else
     fail "no drawing of $hack in the preview within 10 s: $(describe_pixels "$preview_shot")"
   fi
   check_no_own_windows "settings-$closing" "${xss_bases[@]}" "$(printf '0x%x' $((preview_window & CLIENT_MASK)))"
+  hold_until $((preview_found_ms + 1000))
+  ended "$preview_pid" && fail "the $hack preview ended by itself: $(tail -n 5 "$settings_log")"
+  only_palette "$preview_window" "$preview_shot" || fail "the preview after a while: $(describe_pixels "$preview_shot")"
+  shot root "$shots/$hack-settings-$closing.png"
 
   "$closing" "$preview_window"
   closed_ms=$(now_ms)
