@@ -150,7 +150,9 @@ if ! flock -n "$lock_fd"; then
   echo "waiting for another run of this test to finish ($LOCK_FILE)"
   flock -w 150 "$lock_fd" || die "another run holds $LOCK_FILE for more than 150 s"
 fi
-undo_install  # a killed run's leftovers
+# A killed run's leftovers: the lock says no other run is using them.
+undo_install
+rm -rf /tmp/kestrane-xss.*
 
 # ----------------------------------------------------------------- install
 if [[ "$hack" == kestrane ]]; then
