@@ -15,7 +15,12 @@ namespace {
 
 using kestrane::platform::X11Display;
 
-void OnTerminate(int) { X11Display::RequestCloseFromSignal(); }
+volatile sig_atomic_t g_endingSignal = 0;
+
+void OnTerminate(int signal) {
+    g_endingSignal = signal;
+    X11Display::RequestCloseFromSignal();
+}
 
 void InstallSignalHandlers() {
     struct sigaction action {};
@@ -87,5 +92,12 @@ int main(int argc, char** argv) {
     InstallSignalHandlers();
     int status = WinMain(GetModuleHandleA(nullptr), nullptr, switches.data(), SW_SHOW);
     kestrane::platform::InstallBackend(nullptr);
+    if (arguments.kind == ProgramArguments::Kind::Hack && g_endingSignal) {
+        // A hack stopped by a signal ends by it, once it has cleaned up:
+        // XScreenSaver logs any other end of a hack it stopped as abnormal.
+        const int ending = g_endingSignal;
+        signal(ending, SIG_DFL);
+        raise(ending);
+    }
     return status;
 }

@@ -189,6 +189,9 @@ std::string DescribeStatus(int status) {
 }
 
 bool ExitedWith(int status, int code) { return WIFEXITED(status) && WEXITSTATUS(status) == code; }
+bool EndedBySignal(int status, int signal) {
+    return WIFSIGNALED(status) && WTERMSIG(status) == signal && !WCOREDUMP(status);
+}
 
 // ----------------------------------------------------------------- X server
 

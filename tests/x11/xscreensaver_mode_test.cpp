@@ -19,12 +19,13 @@ std::string Hex(Window window) {
 
 class HackMode : public X11Test {
 protected:
-    // Ends a hack as XScreenSaver does, and expects a clean end.
+    // Ends a hack as XScreenSaver does, and expects a clean end: by the
+    // signal, which XScreenSaver counts as a normal end of a hack it stopped.
     void EndWithSigterm(Process& hack) {
         hack.Signal(SIGTERM);
         auto status = hack.WaitForExit(milliseconds(1000));
         ASSERT_TRUE(status) << "SIGTERM did not end the hack";
-        EXPECT_TRUE(ExitedWith(*status, 0)) << DescribeStatus(*status);
+        EXPECT_TRUE(EndedBySignal(*status, SIGTERM)) << DescribeStatus(*status);
         EXPECT_EQ(hack.Stderr(), "");
     }
 

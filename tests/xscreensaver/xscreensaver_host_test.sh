@@ -309,10 +309,9 @@ foreign_lines() {
   tail -c +"$(($2 + 1))" "$1" | grep -vE '^(xscreensaver(-gfx|-auth|-systemd|-settings)?: |\(xscreensaver-settings:[0-9]+\)|$)'
 }
 # XScreenSaver's word that the hack ended by itself or crashed. After it
-# sent SIGTERM itself, a hack that dies of it "exited normally with SIGTERM";
-# one that exits 0 "exited abnormally with status 0" -- it says so only with
-# -verbose, and only when it reaps the hack before it is gone itself. Both are
-# an orderly end.
+# sent SIGTERM itself, a hack that dies of it "exited normally with SIGTERM":
+# the one orderly end. (One that exits 0 instead is reported as "exited
+# abnormally with status 0", with -verbose, when XScreenSaver reaps it.)
 hack_died_lines() {
   tail -c +"$(($2 + 1))" "$1" | awk -v hack="$hack" '
     match($0, /killing pid [0-9]+/) { killed[substr($0, RSTART + 12, RLENGTH - 12)] = 1; next }
@@ -320,7 +319,7 @@ hack_died_lines() {
       pid = $0; sub(/.*child pid /, "", pid); sub(/ .*/, "", pid)
       name = $0; sub(/.*child pid [0-9]+ \(/, "", name); sub(/\).*/, "", name); sub(/.*\//, "", name)
       if (name != hack) next
-      if ((pid in killed) && ($0 ~ /exited normally with SIGTERM$/ || $0 ~ /exited abnormally with status 0$/)) next
+      if ((pid in killed) && $0 ~ /exited normally with SIGTERM$/) next
       print; found = 1
     }
     END { exit !found }'
