@@ -9,9 +9,10 @@ packages=(
   cmake ninja-build g++ cpp pkg-config
   libgtest-dev libbenchmark-dev libpng-dev libgif-dev
   libfreetype-dev libfontconfig-dev fonts-dejavu-core   # dialog text
-  libx11-dev libxext-dev                               # the X11 program
-  xvfb xdotool libxfixes-dev libxml2-utils imagemagick  # its end-to-end tests
+  libx11-dev libxext-dev libxrandr-dev libxinerama-dev # the X11 program
+  xvfb xdotool x11-xserver-utils libxfixes-dev libxml2-utils imagemagick  # its end-to-end tests
   xscreensaver-data xscreensaver-data-extra            # peer hacks for the CPU benchmark
+  xscreensaver x11-utils             # the test inside XScreenSaver (xwininfo)
   binutils-mingw-w64-x86-64          # windres compiles the resources on every build
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686  # kestrane.scr for Windows
   wine wine64                        # its tests (32-bit Wine: scripts/test-windows.sh)

@@ -173,6 +173,108 @@ TEST_F(FrameworkTest, NoAnimationTickOnceClosingHasBegun) {
     EXPECT_LT(Display().NowMs(), 5000u);
 }
 
+// Monitors beside the primary one: the saver on the primary, every other
+// monitor black, and input on any of them ends the saver.
+class MonitorsTest : public FrameworkTest {
+protected:
+    void UseMonitors() {
+        UseDisplay(640, 480);
+        Display().SetMonitors({{0, 0, 640, 480, true},
+                               {640, 0, 1440, 600, false},
+                               {-320, 100, 0, 340, false},
+                               {0, 0, 640, 480, false}});  // a mirror of the primary shows the saver already
+    }
+    static std::vector<kestrane::platform::Window*> BlankWindows() {
+        std::vector<kestrane::platform::Window*> blanks;
+        for (kestrane::platform::Window* w : kestrane::platform::TopLevelWindows()) {
+            if (w->windowClass->name != SAVER_WINDOW_CLASS) blanks.push_back(w);
+        }
+        return blanks;
+    }
+};
+
+TEST_F(MonitorsTest, EveryOtherMonitorGetsABlackWindowThatGoesWithTheSaver) {
+    UseMonitors();
+    ClearTrace();
+    std::vector<RECT> blankRects;
+    bool blanksVisibleAndBlack = true;
+    HWND foreground = nullptr, saver = nullptr;
+    onClock = [&](uint64_t now) {
+        if (now < 500 || saver) return;
+        saver = SaverWindow();
+        foreground = GetForegroundWindow();
+        for (kestrane::platform::Window* w : BlankWindows()) {
+            blankRects.push_back(RECT{w->x, w->y, w->x + w->width, w->y + w->height});
+            blanksVisibleAndBlack = blanksVisibleAndBlack && w->visible && w->parent == nullptr &&
+                                    PixelAt(w->handle, 0, 0) == 0 && PixelAt(w->handle, w->width - 1, w->height - 1) == 0;
+        }
+    };
+    EXPECT_EQ(Run("/s", 1000), 0);
+    ASSERT_NE(saver, nullptr);
+    EXPECT_EQ(foreground, saver) << "the saver window, not a black one, has the keyboard";
+    ASSERT_EQ(blankRects.size(), 2u);
+    EXPECT_EQ(blankRects[0].left, 640);
+    EXPECT_EQ(blankRects[0].right, 1440);
+    EXPECT_EQ(blankRects[0].bottom, 600);
+    EXPECT_EQ(blankRects[1].left, -320);
+    EXPECT_EQ(blankRects[1].top, 100);
+    EXPECT_EQ(blankRects[1].bottom, 340);
+    EXPECT_TRUE(blanksVisibleAndBlack);
+    const std::vector<std::string> lines = TraceLines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[1], "0 FillRect 0 0 640 480 000000") << "the animation runs on the primary monitor";
+    EXPECT_TRUE(kestrane::platform::AllWindows().empty()) << "the black windows end with the saver";
+}
+
+TEST_F(MonitorsTest, InputOnABlackMonitorEndsTheSaver) {
+    struct Case {
+        const char* name;
+        std::function<void(HWND saver, HWND blank)> input;
+        bool closes;
+    };
+    const Case cases[] = {
+        {"key", [](HWND, HWND blank) { PostMessageA(blank, WM_KEYDOWN, 'A', 0); }, true},
+        {"button", [](HWND, HWND blank) { PostMessageA(blank, WM_RBUTTONDOWN, 0, MAKELPARAM(5, 5)); }, true},
+        {"pointer moving on", [](HWND, HWND blank) {
+             PostMessageA(blank, WM_MOUSEMOVE, 0, MAKELPARAM(10, 10));
+             PostMessageA(blank, WM_MOUSEMOVE, 0, MAKELPARAM(10, 30));
+         }, true},
+        {"pointer jitter", [](HWND, HWND blank) {
+             PostMessageA(blank, WM_MOUSEMOVE, 0, MAKELPARAM(10, 10));
+             PostMessageA(blank, WM_MOUSEMOVE, 0, MAKELPARAM(12, 8));
+         }, false},
+        // (638, 50) on the primary monitor is (-2, 50) from the black one's
+        // corner at 640: two pixels apart on the screen, not 636.
+        {"pointer across the seam, by a pixel or two", [](HWND saver, HWND blank) {
+             PostMessageA(saver, WM_MOUSEMOVE, 0, MAKELPARAM(638, 50));
+             PostMessageA(blank, WM_MOUSEMOVE, 0, MAKELPARAM(0, 50));
+         }, false},
+        {"pointer across the seam, far", [](HWND saver, HWND blank) {
+             PostMessageA(saver, WM_MOUSEMOVE, 0, MAKELPARAM(600, 50));
+             PostMessageA(blank, WM_MOUSEMOVE, 0, MAKELPARAM(0, 50));
+         }, true},
+        {"activation handed to the saver window",
+         [](HWND saver, HWND blank) { SendMessageA(blank, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(saver)); },
+         false},
+        {"activation lost to another program", [](HWND, HWND blank) { SendMessageA(blank, WM_ACTIVATE, WA_INACTIVE, 0); },
+         true},
+        {"application deactivated", [](HWND, HWND blank) { SendMessageA(blank, WM_ACTIVATEAPP, FALSE, 0); }, true},
+    };
+    for (const Case& c : cases) {
+        kestrane::platform::ResetWindows();
+        kestrane::platform::ResetQueue();
+        UseMonitors();
+        bool sent = false;
+        onClock = [&](uint64_t now) {
+            if (now < 300 || sent) return;
+            sent = true;
+            c.input(SaverWindow(), BlankWindows().at(0)->handle);
+        };
+        Run("/s", 5000);
+        EXPECT_EQ(Display().NowMs() < 5000, c.closes) << c.name << ", ended at " << Display().NowMs();
+    }
+}
+
 class PreviewTest : public FrameworkTest {
 protected:
     HWND MakeParent(int width, int height) {

@@ -90,6 +90,10 @@ int main(int argc, char** argv) {
         std::fputs(RENDER_USAGE, stdout);
         return 0;
     }
+    if (options.version) {
+        std::puts("kestrane-render from kestrane " KESTRANE_VERSION);
+        return 0;
+    }
 
     std::FILE* trace = nullptr;
     if (!options.tracePath.empty()) {

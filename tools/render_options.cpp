@@ -15,7 +15,12 @@ const char RENDER_USAGE[] =
     "  --png FILE        write the last frame as PNG\n"
     "  --gif FILE        write the animation as an animated GIF\n"
     "  --gif-frames N    stop adding GIF frames after N (default: no limit)\n"
-    "  --gif-scale N     shrink the GIF N times in each direction, 1 to 16 (default 1)\n";
+    "  --gif-scale N     shrink the GIF N times in each direction, 1 to 16 (default 1)\n"
+    "  -h, --help        this text\n"
+    "  --version         the version\n"
+    "Without --speed the saver reads the speed from your settings file,\n"
+    "$XDG_CONFIG_HOME/kestrane/control.ini (~/.config/kestrane/control.ini by default);\n"
+    "kestrane-render never writes it.\n";
 
 namespace {
 
@@ -55,6 +60,10 @@ bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions* option
         std::string name = argv[i];
         if (name == "--help" || name == "-h") {
             options->help = true;
+            continue;
+        }
+        if (name == "--version") {
+            options->version = true;
             continue;
         }
         if (name.rfind("--", 0) != 0) {

@@ -18,6 +18,7 @@ struct RenderOptions {
     int gifFrames = 0;  // 0: no limit
     int gifScale = 1;   // shrink by this factor
     bool help = false;
+    bool version = false;
 };
 
 extern const char RENDER_USAGE[];

@@ -6,10 +6,22 @@
 #define KESTRANE_PLATFORM_BACKEND_H
 
 #include <cstdint>
+#include <vector>
 
 namespace kestrane::platform {
 
 struct Window;
+
+// A monitor's rectangle in screen coordinates, right and bottom exclusive.
+// As on Windows, the primary monitor's top-left corner is (0, 0) and the
+// screen size (SM_CXSCREEN, SM_CYSCREEN) is the primary monitor's size.
+struct MonitorRect {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+    bool primary = false;
+};
 
 constexpr uint64_t kNoDeadline = UINT64_MAX;
 
@@ -30,8 +42,12 @@ public:
     // Called by the message loop only when it has nothing to deliver.
     virtual void Wait(uint64_t deadlineMs) = 0;
 
+    // The primary monitor's size.
     virtual int ScreenWidth() = 0;
     virtual int ScreenHeight() = 0;
+    // Every monitor, the primary one first. A display without monitors of
+    // its own has one: the screen.
+    virtual std::vector<MonitorRect> Monitors() { return {MonitorRect{0, 0, ScreenWidth(), ScreenHeight(), true}}; }
 
     // Window life, for backends that show windows natively.
     virtual void WindowCreated(Window&) {}

@@ -61,11 +61,18 @@ public:
     bool WantsDamage() const override { return false; }
     int ScreenWidth() override { return width_; }
     int ScreenHeight() override { return height_; }
+    // More monitors beside the screen, which is the primary one; the
+    // snapshot shows the primary monitor only.
+    void SetMonitors(std::vector<MonitorRect> monitors) { monitors_ = std::move(monitors); }
+    std::vector<MonitorRect> Monitors() override {
+        return monitors_.empty() ? Backend::Monitors() : monitors_;
+    }
 
 private:
     int width_;
     int height_;
     int64_t calendarSeconds_;
+    std::vector<MonitorRect> monitors_;
     uint64_t nowMs_ = 0;
     uint64_t endMs_ = kNoDeadline;
     bool closeRequested_ = false;

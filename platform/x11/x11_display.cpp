@@ -7,6 +7,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
+#include <X11/extensions/Xinerama.h>
+#include <X11/extensions/Xrandr.h>
 #include <X11/keysym.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -164,6 +166,11 @@ struct X11Display::Connection {
 struct X11Display::Native {
     ::Window xid = 0;
     Window* core = nullptr;
+    // Pictures are made for the window's own visual: another program's
+    // window drawn in place may not have the screen's default one.
+    Visual* visual = nullptr;
+    int depth = 0;
+    bool inPlace = false;  // xid is another program's window, drawn into as it is
     bool overrideRedirect = false;
     bool mapped = false;
     bool gone = false;  // destroyed by the server already (its parent went away)
@@ -228,6 +235,7 @@ bool X11Display::Open(const char* displayName, std::string* error) {
     XColor black{};
     x_->blankCursor = XCreatePixmapCursor(d, empty, empty, &black, &black, 0, 0);
     XFreePixmap(d, empty);
+    FindMonitors();
     int pipeFds[2];
     if (g_wakeRead < 0 && pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) == 0) {
         g_wakeRead = pipeFds[0];
@@ -239,13 +247,59 @@ bool X11Display::Open(const char* displayName, std::string* error) {
 
 uintptr_t X11Display::RootWindowId() const { return uintptr_t(x_->root); }
 
-uintptr_t X11Display::ParseWindowId(const char* text) {
-    if (!text || !*text) return 0;
-    char* end = nullptr;
-    errno = 0;
-    unsigned long long value = std::strtoull(text, &end, 0);
-    if (errno || !end || *end || text[0] == '-' || value > 0xFFFFFFFFull) return 0;
-    return uintptr_t(value);
+void X11Display::FindMonitors() {
+    ::Display* d = x_->display;
+    struct Found {
+        int x, y, width, height;
+        bool primary;
+    };
+    std::vector<Found> found;
+    // RandR 1.5 names the monitors, the primary one among them; Xinerama is
+    // the older way to split one screen across several.
+    int eventBase, errorBase, major = 0, minor = 0;
+    if (XRRQueryExtension(d, &eventBase, &errorBase) && XRRQueryVersion(d, &major, &minor) &&
+        (major > 1 || (major == 1 && minor >= 5))) {
+        int count = 0;
+        if (XRRMonitorInfo* monitors = XRRGetMonitors(d, x_->root, True, &count)) {
+            for (int i = 0; i < count; ++i) {
+                const XRRMonitorInfo& m = monitors[i];
+                if (m.width > 0 && m.height > 0) found.push_back({m.x, m.y, m.width, m.height, m.primary != 0});
+            }
+            XRRFreeMonitors(monitors);
+        }
+    }
+    if (found.empty() && XineramaQueryExtension(d, &eventBase, &errorBase) && XineramaIsActive(d)) {
+        int count = 0;
+        if (XineramaScreenInfo* screens = XineramaQueryScreens(d, &count)) {
+            for (int i = 0; i < count; ++i) {
+                const XineramaScreenInfo& m = screens[i];
+                if (m.width > 0 && m.height > 0) found.push_back({m.x_org, m.y_org, m.width, m.height, false});
+            }
+            XFree(screens);
+        }
+    }
+    if (found.empty()) {
+        found.push_back({0, 0, DisplayWidth(d, x_->screen), DisplayHeight(d, x_->screen), true});
+    }
+    // The primary monitor: the one RandR names, else the one at the root's
+    // corner, else the first.
+    size_t primary = found.size();
+    for (size_t i = 0; i < found.size() && primary == found.size(); ++i) {
+        if (found[i].primary) primary = i;
+    }
+    for (size_t i = 0; i < found.size() && primary == found.size(); ++i) {
+        if (found[i].x == 0 && found[i].y == 0) primary = i;
+    }
+    if (primary == found.size()) primary = 0;
+    std::swap(found[0], found[primary]);
+    originX_ = found[0].x;
+    originY_ = found[0].y;
+    monitors_.clear();
+    for (size_t i = 0; i < found.size(); ++i) {
+        const Found& m = found[i];
+        monitors_.push_back(MonitorRect{m.x - originX_, m.y - originY_, m.x - originX_ + m.width,
+                                        m.y - originY_ + m.height, i == 0});
+    }
 }
 
 void X11Display::RequestCloseFromSignal() {
@@ -270,8 +324,8 @@ uint32_t X11Display::CalendarFraction100ns() {
     return uint32_t(ts.tv_nsec / 100);
 }
 
-int X11Display::ScreenWidth() { return DisplayWidth(x_->display, x_->screen); }
-int X11Display::ScreenHeight() { return DisplayHeight(x_->display, x_->screen); }
+int X11Display::ScreenWidth() { return monitors_[0].right - monitors_[0].left; }
+int X11Display::ScreenHeight() { return monitors_[0].bottom - monitors_[0].top; }
 
 void X11Display::WindowCreated(Window& window) {
     if (!window.surface) return;  // draws into an ancestor's pixels
@@ -280,6 +334,27 @@ void X11Display::WindowCreated(Window& window) {
     const ::Window parent = childOfForeign ? ::Window(reinterpret_cast<uintptr_t>(window.parent->handle)) : x_->root;
     auto native = std::make_unique<Native>();
     native->core = &window;
+    native->visual = x_->visual;
+    native->depth = x_->depth;
+    if (childOfForeign && inPlace_) {
+        // Drawn straight into the other program's window: we only listen for
+        // its pictures being lost (Expose) and for its end (DestroyNotify).
+        XWindowAttributes attributes;
+        ErrorTrap trap(d);
+        if (!XGetWindowAttributes(d, parent, &attributes) || trap.Failed()) return;
+        XSelectInput(d, parent, ExposureMask | StructureNotifyMask);
+        if (trap.Failed()) return;
+        trap.Release();
+        native->xid = parent;
+        native->inPlace = true;
+        native->visual = attributes.visual;
+        native->depth = attributes.depth;
+        native->gc = XCreateGC(d, parent, 0, nullptr);
+        HostedWindows().insert(parent);
+        window.backendData = native.get();
+        natives_[parent] = std::move(native);
+        return;
+    }
     // The full-screen saver, and anything put straight on the root window,
     // stays out of the window manager's hands.
     native->overrideRedirect = (!window.parent && (window.exStyle & WS_EX_TOPMOST)) || (childOfForeign && parent == x_->root);
@@ -289,8 +364,12 @@ void X11Display::WindowCreated(Window& window) {
     attributes.event_mask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
                             FocusChangeMask | ExposureMask | StructureNotifyMask;
     attributes.colormap = DefaultColormap(d, x_->screen);
+    // Top-level windows are placed on the screen, whose origin is the
+    // primary monitor's corner.
+    const int x = parent == x_->root && !childOfForeign ? window.x + originX_ : window.x;
+    const int y = parent == x_->root && !childOfForeign ? window.y + originY_ : window.y;
     ErrorTrap trap(d);
-    native->xid = XCreateWindow(d, parent, window.x, window.y, unsigned(std::max(window.width, 1)),
+    native->xid = XCreateWindow(d, parent, x, y, unsigned(std::max(window.width, 1)),
                                 unsigned(std::max(window.height, 1)), 0, x_->depth, InputOutput, x_->visual,
                                 CWBackPixel | CWOverrideRedirect | CWEventMask | CWColormap, &attributes);
     if (trap.Failed()) return;  // the parent vanished: the window stays invisible
@@ -312,8 +391,8 @@ void X11Display::WindowCreated(Window& window) {
                             reinterpret_cast<const unsigned char*>(hints), 5);
             XSizeHints size{};
             size.flags = USPosition | PPosition | PMinSize | PMaxSize;
-            size.x = window.x;
-            size.y = window.y;
+            size.x = x;
+            size.y = y;
             size.min_width = size.max_width = std::max(window.width, 1);
             size.min_height = size.max_height = std::max(window.height, 1);
             XSetWMNormalHints(d, native->xid, &size);
@@ -350,6 +429,12 @@ void X11Display::WindowShown(Window& window, bool visible) {
     auto* native = static_cast<Native*>(window.backendData);
     if (window.foreign || !native || native->gone) return;
     ::Display* d = x_->display;
+    if (native->inPlace) {
+        // Another program's window: it is mapped and stacked by its owner.
+        native->mapped = visible;
+        if (visible) Damage(window, 0, 0, window.width, window.height);
+        return;
+    }
     if (!visible) {
         XUnmapWindow(d, native->xid);
         native->mapped = false;
@@ -358,7 +443,9 @@ void X11Display::WindowShown(Window& window, bool visible) {
     XMapRaised(d, native->xid);
     native->mapped = true;
     Damage(window, 0, 0, window.width, window.height);
-    if (native->overrideRedirect && !window.parent) {
+    // The full-screen saver takes the keyboard and the pointer; a monitor's
+    // black window beside it takes neither.
+    if (native->overrideRedirect && !window.parent && GetForegroundWindow() == window.handle) {
         XSync(d, False);
         Grab(*native);
     }
@@ -394,7 +481,11 @@ void X11Display::WindowDestroyed(Window& window) {
         XDestroyImage(native->image);
     }
     if (native->gc) XFreeGC(d, native->gc);
-    if (!native->gone) XDestroyWindow(d, native->xid);
+    if (native->inPlace) {
+        if (!native->gone) XSelectInput(d, native->xid, NoEventMask);
+    } else if (!native->gone) {
+        XDestroyWindow(d, native->xid);
+    }
     trap.Release();
     window.backendData = nullptr;
     natives_.erase(native->xid);
@@ -443,8 +534,8 @@ void X11Display::Present(Native& n) {
     }
 
     if (!n.image) {
-        if (x_->shm && shmAllowed_) {
-            n.image = XShmCreateImage(d, x_->visual, unsigned(x_->depth), ZPixmap, nullptr, &n.segment,
+        if (x_->shm) {
+            n.image = XShmCreateImage(d, n.visual, unsigned(n.depth), ZPixmap, nullptr, &n.segment,
                                       unsigned(surface.width), unsigned(surface.height));
             if (n.image) {
                 n.segment.shmid = shmget(IPC_PRIVATE, size_t(n.image->bytes_per_line) * n.image->height, IPC_CREAT | 0600);
@@ -472,7 +563,7 @@ void X11Display::Present(Native& n) {
             }
         }
         if (!n.image) {
-            n.image = XCreateImage(d, x_->visual, unsigned(x_->depth), ZPixmap, 0, nullptr, unsigned(surface.width),
+            n.image = XCreateImage(d, n.visual, unsigned(n.depth), ZPixmap, 0, nullptr, unsigned(surface.width),
                                    unsigned(surface.height), 32, 0);
             if (!n.image) return;
             if (SameLayoutAsSurface(n.image) && n.image->bytes_per_line == surface.width * 4) {
@@ -574,7 +665,8 @@ void X11Display::SetCursorVisible(bool visible) {
 }
 
 bool X11Display::ForeignWindowSize(uintptr_t id, int* width, int* height) {
-    if (id == 0 || id > 0xFFFFFFFFu || natives_.count(id)) return false;
+    if (id == 0 || id > 0xFFFFFFFFu) return false;
+    if (auto it = natives_.find(id); it != natives_.end() && !it->second->inPlace) return false;
     XWindowAttributes attributes;
     ErrorTrap trap(x_->display);
     Status ok = XGetWindowAttributes(x_->display, ::Window(id), &attributes);

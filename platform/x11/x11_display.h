@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "core/backend.h"
 
@@ -26,22 +27,22 @@ public:
 
     // The root window's id, for savers that draw on the whole screen.
     uintptr_t RootWindowId() const;
-    // Parses an X window id in decimal or 0x-hex; 0 when it is neither.
-    static uintptr_t ParseWindowId(const char* text);
+    // From now on a window made as a child of another program's window is
+    // drawn straight into that window, with no X window of its own: the way
+    // XScreenSaver's hacks draw in the window they are given (or on the
+    // root window itself).
+    void DrawHostedWindowsInPlace() { inPlace_ = true; }
 
     // Async-signal-safe: asks the running program to close its windows, as
     // SIGTERM and SIGINT do.
     static void RequestCloseFromSignal();
-    // Sends pixels to the server with XPutImage even where MIT-SHM works
-    // (for comparing both paths).
-    void DisableSharedMemory() { shmAllowed_ = false; }
-
     uint64_t NowMs() override;
     int64_t CalendarSeconds() override;
     uint32_t CalendarFraction100ns() override;
     void Wait(uint64_t deadlineMs) override;
     int ScreenWidth() override;
     int ScreenHeight() override;
+    std::vector<MonitorRect> Monitors() override { return monitors_; }
     void WindowCreated(Window& window) override;
     void WindowShown(Window& window, bool visible) override;
     void WindowDestroyed(Window& window) override;
@@ -59,11 +60,17 @@ private:
     void HandleEvents(bool readSocket, bool* posted);
     void Present(Native& native);
     void Grab(Native& native);
+    void FindMonitors();
 
     std::unique_ptr<Connection> x_;
     std::unordered_map<unsigned long, std::unique_ptr<Native>> natives_;  // by X window id
-    bool shmAllowed_ = true;
+    bool inPlace_ = false;
     bool cursorVisible_ = true;
+    // In screen coordinates (the primary monitor's corner is 0,0), and where
+    // that corner is on the root window.
+    std::vector<MonitorRect> monitors_;
+    int originX_ = 0;
+    int originY_ = 0;
     int64_t startNs_ = 0;
 };
 

@@ -1,25 +1,26 @@
-// The Linux program: the saver's Win32 code on the X11 display.
-//
-//   kestrane [/s | /c | /p <id> | ...]   as on Windows; <id> is an X window id
-//   kestrane -root [-speed N]           as an XScreenSaver hack: draws in the window that
-//                                       $XSCREENSAVER_WINDOW names, or on the root window
-//   kestrane -window-id <id> [-speed N] draws in that window (decimal or 0x-hex)
+// The Linux program: the saver's Win32 code on the X11 display. Its command
+// line is described in program_arguments.h and printed by --help.
 #include <windows.h>
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "core/profile.h"
+#include "x11/program_arguments.h"
 #include "x11/x11_display.h"
 
 namespace {
 
 using kestrane::platform::X11Display;
 
-void OnTerminate(int) { X11Display::RequestCloseFromSignal(); }
+volatile sig_atomic_t g_endingSignal = 0;
+
+void OnTerminate(int signal) {
+    g_endingSignal = signal;
+    X11Display::RequestCloseFromSignal();
+}
 
 void InstallSignalHandlers() {
     struct sigaction action {};
@@ -30,90 +31,73 @@ void InstallSignalHandlers() {
     signal(SIGPIPE, SIG_IGN);
 }
 
-struct HackOptions {
-    bool hack = false;       // -root or -window-id
-    bool root = false;
-    const char* windowId = nullptr;
-    const char* speed = nullptr;
-};
-
-// XScreenSaver's way of starting a hack. Returns false with a message on a
-// bad command line.
-bool ParseHackOptions(int argc, char** argv, HackOptions* options, std::string* error) {
-    if (argc < 2) return true;
-    if (std::strcmp(argv[1], "-root") == 0) {
-        options->hack = options->root = true;
-    } else if (std::strcmp(argv[1], "-window-id") == 0) {
-        options->hack = true;
-        if (argc < 3) {
-            *error = "-window-id needs a window id";
-            return false;
-        }
-        options->windowId = argv[2];
-    } else {
-        return true;
-    }
-    for (int i = options->windowId ? 3 : 2; i < argc; ++i) {
-        if (std::strcmp(argv[i], "-speed") == 0 && i + 1 < argc) {
-            options->speed = argv[++i];
-            char* end = nullptr;
-            long value = std::strtol(options->speed, &end, 10);
-            if (!*options->speed || *end || value < 10 || value > 30) {
-                *error = std::string("-speed wants a whole number from 10 to 30, not '") + options->speed + "'";
-                return false;
-            }
-        } else {
-            *error = std::string("unknown option '") + argv[i] + "'";
-            return false;
-        }
-    }
-    return true;
+int Fail(const std::string& message) {
+    std::fprintf(stderr, "kestrane: %s\n", message.c_str());
+    return 1;
 }
 
-std::string JoinArguments(int argc, char** argv) {
-    std::string line;
-    for (int i = 1; i < argc; ++i) {
-        if (i > 1) line += ' ';
-        line += argv[i];
+// The window a hack draws in: -window-id, else $XSCREENSAVER_WINDOW with
+// -root, else the root window. 0 with a message when the environment names
+// no window.
+uintptr_t HackWindow(const ProgramArguments& arguments, X11Display& display, std::string* error) {
+    if (arguments.windowId) return arguments.windowId;
+    if (const char* given = std::getenv("XSCREENSAVER_WINDOW"); given && *given) {
+        uintptr_t window = ParseWindowId(given);
+        if (!window) *error = std::string("XSCREENSAVER_WINDOW is not a window id: '") + given + "'";
+        return window;
     }
-    return line;
+    return display.RootWindowId();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    HackOptions hack;
-    std::string error;
-    if (!ParseHackOptions(argc, argv, &hack, &error)) {
-        std::fprintf(stderr, "kestrane: %s\n", error.c_str());
-        return 1;
+    const ProgramArguments arguments = ParseProgramArguments(argc, argv);
+    switch (arguments.kind) {
+        case ProgramArguments::Kind::Help:
+            std::fputs(ProgramUsage(kestrane::platform::ProfilePath("control.ini")).c_str(), stdout);
+            return 0;
+        case ProgramArguments::Kind::Version:
+            std::puts("kestrane " KESTRANE_VERSION);
+            return 0;
+        case ProgramArguments::Kind::Error:
+            return Fail(arguments.error);
+        default:
+            break;
     }
+
     X11Display display;
-    if (!display.Open(nullptr, &error)) {
-        std::fprintf(stderr, "kestrane: %s\n", error.c_str());
-        return 1;
+    std::string error;
+    if (!display.Open(nullptr, &error)) return Fail(error);
+
+    std::string switches = arguments.switches;
+    if (arguments.kind == ProgramArguments::Kind::Hack) {
+        if (arguments.speed) {
+            const std::string speed = std::to_string(arguments.speed);
+            kestrane::platform::OverrideProfileValue("control.ini", "", "Speed", speed.c_str());
+        }
+        if (arguments.root || arguments.windowId) {
+            const uintptr_t window = HackWindow(arguments, display, &error);
+            if (!window) return Fail(error);
+            // XScreenSaver's hacks draw in the window they are given and
+            // make none of their own; XScreenSaver itself ends them on input.
+            // To the framework this is a preview inside that window.
+            display.DrawHostedWindowsInPlace();
+            switches = "/p " + std::to_string(window);
+        } else {
+            switches = "/s";
+        }
     }
     kestrane::platform::InstallBackend(&display);
     InstallSignalHandlers();
-
-    std::string commandLine;
-    if (hack.hack) {
-        uintptr_t window = 0;
-        if (hack.windowId) {
-            window = X11Display::ParseWindowId(hack.windowId);
-        } else if (const char* given = std::getenv("XSCREENSAVER_WINDOW"); given && *given) {
-            window = X11Display::ParseWindowId(given);
-        } else {
-            window = display.RootWindowId();
-        }
-        if (hack.speed) kestrane::platform::OverrideProfileValue("control.ini", "", "Speed", hack.speed);
-        // Inside XScreenSaver's window the saver runs as it does in a
-        // preview: XScreenSaver itself ends it on input.
-        commandLine = "/p " + std::to_string(window);
-    } else {
-        commandLine = JoinArguments(argc, argv);
-    }
-    int status = WinMain(GetModuleHandleA(nullptr), nullptr, commandLine.data(), SW_SHOW);
+    int status = WinMain(GetModuleHandleA(nullptr), nullptr, switches.data(), SW_SHOW);
     kestrane::platform::InstallBackend(nullptr);
+    if (arguments.kind == ProgramArguments::Kind::Hack && g_endingSignal) {
+        // A hack stopped by a signal ends by it, once it has cleaned up:
+        // XScreenSaver logs any other end of a hack it stopped as abnormal.
+        const int ending = g_endingSignal;
+        signal(ending, SIG_DFL);
+        raise(ending);
+    }
     return status;
 }

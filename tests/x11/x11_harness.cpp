@@ -189,6 +189,9 @@ std::string DescribeStatus(int status) {
 }
 
 bool ExitedWith(int status, int code) { return WIFEXITED(status) && WEXITSTATUS(status) == code; }
+bool EndedBySignal(int status, int signal) {
+    return WIFSIGNALED(status) && WTERMSIG(status) == signal && !WCOREDUMP(status);
+}
 
 // ----------------------------------------------------------------- X server
 
@@ -551,7 +554,7 @@ void X11Test::SetUp() {
     workDir_ = pattern;
     ASSERT_EQ(mkdir((workDir_ + "/config").c_str(), 0700), 0);
     std::string error;
-    ASSERT_TRUE(server_.Start(kScreenWidth, kScreenHeight, workDir_ + "/xvfb.log", &error)) << error;
+    ASSERT_TRUE(server_.Start(ServerWidth(), ServerHeight(), workDir_ + "/xvfb.log", &error)) << error;
     display_ = XOpenDisplay(server_.Name().c_str());
     ASSERT_NE(display_, nullptr) << "cannot connect to " << server_.Name();
 }

@@ -70,6 +70,8 @@ private:
 // "exited with status 3", "killed by signal 11 (core dumped)", ...
 std::string DescribeStatus(int status);
 bool ExitedWith(int status, int code);
+// Ended by this signal, without a core dump: as a hack stopped by XScreenSaver does.
+bool EndedBySignal(int status, int signal);
 
 // Xvfb on a display number it picks itself (-displayfd), so tests can run
 // side by side.
@@ -166,6 +168,9 @@ protected:
 
     void SetUp() override;
     void TearDown() override;
+    // The size of the test's X server's screen.
+    virtual int ServerWidth() const { return kScreenWidth; }
+    virtual int ServerHeight() const { return kScreenHeight; }
 
     Display* display() const { return display_; }
     Window root() const { return DefaultRootWindow(display_); }

@@ -19,12 +19,13 @@ std::string Hex(Window window) {
 
 class HackMode : public X11Test {
 protected:
-    // Ends a hack as XScreenSaver does, and expects a clean end.
+    // Ends a hack as XScreenSaver does, and expects a clean end: by the
+    // signal, which XScreenSaver counts as a normal end of a hack it stopped.
     void EndWithSigterm(Process& hack) {
         hack.Signal(SIGTERM);
         auto status = hack.WaitForExit(milliseconds(1000));
         ASSERT_TRUE(status) << "SIGTERM did not end the hack";
-        EXPECT_TRUE(ExitedWith(*status, 0)) << DescribeStatus(*status);
+        EXPECT_TRUE(EndedBySignal(*status, SIGTERM)) << DescribeStatus(*status);
         EXPECT_EQ(hack.Stderr(), "");
     }
 
@@ -39,6 +40,7 @@ protected:
 
 TEST_F(HackMode, RootDrawsOnTheWholeScreenAndLeavesInputAlone) {
     WriteSpeed(30);
+    const std::vector<Window> rootChildren = Children(display(), root());
     const int64_t before = std::time(nullptr);
     const auto started = Clock::now();
     auto hack = Launch({"-root"});
@@ -48,6 +50,7 @@ TEST_F(HackMode, RootDrawsOnTheWholeScreenAndLeavesInputAlone) {
     std::this_thread::sleep_until(started + milliseconds(600));
     auto match = CaptureAndMatch(*hack, root(), 30, before, after, started, "root.png");
     EXPECT_TRUE(match) << "the screen is not any headless 1024x768 frame";
+    EXPECT_EQ(Children(display(), root()), rootChildren) << "a hack draws on the root window and makes none of its own";
 
     SendInput();
     std::this_thread::sleep_for(milliseconds(400));
@@ -71,6 +74,7 @@ TEST_P(HackInWindow, DrawsOnlyInsideThatWindow) {
     WriteSpeed(30);
     const int x = 50, y = 60, width = 320, height = 240;
     const Window target = MakeWindow(display(), x, y, width, height);
+    const std::vector<Window> topLevel = Children(display(), root());
     const std::string id = GetParam().hex ? Hex(target) : std::to_string(target);
     auto hack = GetParam().environment ? Launch({"-root"}, {"XSCREENSAVER_WINDOW=" + id})
                                        : Launch({"-window-id", id});
@@ -79,6 +83,8 @@ TEST_P(HackInWindow, DrawsOnlyInsideThatWindow) {
     SendInput();
     std::this_thread::sleep_for(milliseconds(300));
     ASSERT_TRUE(hack->Running()) << "input ended the hack";
+    EXPECT_TRUE(Children(display(), target).empty()) << "the hack made a window inside the one it was given";
+    EXPECT_EQ(Children(display(), root()), topLevel) << "the hack made a window of its own";
 
     ASSERT_TRUE(hack->Stop());
     Image screen = Capture(display(), root());
