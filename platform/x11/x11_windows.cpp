@@ -16,6 +16,8 @@ namespace kestrane::platform {
 void X11Display::WindowCreated(Window& window) {
     if (!window.surface) return;  // draws into an ancestor's pixels
     ::Display* d = x_->display;
+    // Only top-level windows and children of other programs' windows own a
+    // surface: the X parent is the root or that window.
     const bool childOfForeign = window.parent && window.parent->foreign;
     const ::Window parent = childOfForeign ? ::Window(reinterpret_cast<uintptr_t>(window.parent->handle)) : x_->root;
     auto native = std::make_unique<Native>();
@@ -52,8 +54,8 @@ void X11Display::WindowCreated(Window& window) {
     attributes.colormap = DefaultColormap(d, x_->screen);
     // Top-level windows are placed on the screen, whose origin is the
     // primary monitor's corner.
-    const int x = parent == x_->root && !childOfForeign ? window.x + originX_ : window.x;
-    const int y = parent == x_->root && !childOfForeign ? window.y + originY_ : window.y;
+    const int x = childOfForeign ? window.x : window.x + originX_;
+    const int y = childOfForeign ? window.y : window.y + originY_;
     ErrorTrap trap(d);
     native->xid = XCreateWindow(d, parent, x, y, unsigned(std::max(window.width, 1)),
                                 unsigned(std::max(window.height, 1)), 0, x_->depth, InputOutput, x_->visual,
@@ -112,8 +114,9 @@ void X11Display::Grab(Native& native) {
 }
 
 void X11Display::WindowShown(Window& window, bool visible) {
+    // Other programs' windows have no record here.
     auto* native = static_cast<Native*>(window.backendData);
-    if (window.foreign || !native || native->gone) return;
+    if (!native || native->gone) return;
     ::Display* d = x_->display;
     if (native->inPlace) {
         // Another program's window: it is mapped and stacked by its owner.
@@ -154,7 +157,7 @@ void X11Display::WindowShown(Window& window, bool visible) {
 
 void X11Display::WindowDestroyed(Window& window) {
     auto* native = static_cast<Native*>(window.backendData);
-    if (window.foreign || !native) return;
+    if (!native) return;  // an ancestor's pixels, or another program's window
     ::Display* d = x_->display;
     ErrorTrap trap(d);
     ReleasePicture(*native);
