@@ -130,6 +130,7 @@ all_gone() { [ ! -e "$scr" ] && [ ! -e "$installed" ] && no_reg_key "$uninstall_
 # done.
 uninstall_silently() {
     local quiet
+    uninstall_seconds="-"
     quiet=$(reg_value "$uninstall_key" QuietUninstallString $view64)
     if ! [[ $quiet =~ ^\"([^\"]+)\"\ (.*)$ ]]; then
         fail "QuietUninstallString is a quoted path and options" "$quiet"
