@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds kestrane.scr for 32-bit and 64-bit Windows with MinGW-w64 (in
 # build-win32/ and build-win64/) and runs the Windows suite on both under
-# Wine, on an X server of its own (Xvfb). Installs what is missing: the
-# cross compilers, Wine (32-bit Wine needs Debian's i386 architecture),
-# Xvfb, xdotool and ImageMagick. Closes with "N passed, M failed".
+# Wine, on X servers of its own (Xvfb): one with a single monitor, one with
+# two. Installs what is missing: the cross compilers, Wine (32-bit Wine
+# needs Debian's i386 architecture), Xvfb, xrandr, xdotool and ImageMagick.
+# Closes with "N passed, M failed".
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$PWD
@@ -15,7 +16,7 @@ packages=(
   cmake ninja-build g++ file
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
   wine wine64 wine32:i386 fonts-wine
-  xvfb xdotool imagemagick
+  xvfb x11-xserver-utils xdotool imagemagick
 )
 missing=()
 for p in "${packages[@]}"; do
@@ -41,30 +42,58 @@ for arch in win32:i686 win64:x86_64; do
   cmake --build "$tree"
 done
 
-# --- Wine on an X server of its own -------------------------------------------------
+# --- Wine on X servers of its own ---------------------------------------------------
 
 work=$repo/build-wine
 mkdir -p "$work"
-xvfb_pid=""
+xvfb_pids=()
+wine_prefixes=()
 cleanup() {
-  if [ -n "${WINEPREFIX:-}" ] && [ -n "${DISPLAY:-}" ]; then wineserver -k 2>/dev/null || true; fi
-  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+  local prefix pid
+  for prefix in "${wine_prefixes[@]}"; do WINEPREFIX=$prefix wineserver -k 2>/dev/null || true; done
+  for pid in "${xvfb_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
 }
 trap cleanup EXIT
 
-# The server picks a free display number and writes it to file descriptor 3.
-rm -f "$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-deadline=$((SECONDS + 20))
-until [ -s "$work/display" ]; do
-  if ((SECONDS >= deadline)) || ! kill -0 "$xvfb_pid" 2>/dev/null; then
-    echo "test-windows: Xvfb did not start"; cat "$work/xvfb.log"; exit 1
-  fi
-  sleep 0.1
-done
-DISPLAY=:$(head -n 1 "$work/display")
+# start_xvfb <name> <width>x<height>: an X server with that screen, whose
+# display (":N") is then in $xvfb_display. It picks a free display number
+# and writes it to file descriptor 3. Without -noreset the server would
+# forget its RandR monitors each time its last client leaves.
+start_xvfb() {
+  local name=$1 size=$2 pid deadline
+  rm -f "$work/$name.display"
+  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset 3>"$work/$name.display" \
+    >"$work/$name.log" 2>&1 &
+  pid=$!
+  xvfb_pids+=("$pid")
+  deadline=$((SECONDS + 20))
+  until [ -s "$work/$name.display" ]; do
+    if ((SECONDS >= deadline)) || ! kill -0 "$pid" 2>/dev/null; then
+      echo "test-windows: Xvfb did not start"; cat "$work/$name.log"; exit 1
+    fi
+    sleep 0.1
+  done
+  xvfb_display=:$(head -n 1 "$work/$name.display")
+}
+
+start_xvfb xvfb 1024x768
+DISPLAY=$xvfb_display
 export DISPLAY
+
+# Two monitors side by side on one screen, as RandR monitors: the screen's
+# one output goes to the primary, so the server's own monitor for that
+# output gives way, and the second has no output. The strip below the
+# second monitor is on no monitor.
+start_xvfb xvfb-two-monitors 1824x768
+TWO_MONITORS_DISPLAY=$xvfb_display
+export TWO_MONITORS_DISPLAY
+xrandr -display "$TWO_MONITORS_DISPLAY" --setmonitor '*primary' 1024/271x768/203+0+0 screen >/dev/null
+xrandr -display "$TWO_MONITORS_DISPLAY" --setmonitor second 800/212x600/159+1024+0 none >/dev/null
+if [ "$(xrandr -display "$TWO_MONITORS_DISPLAY" --listmonitors | head -n 1)" != "Monitors: 2" ]; then
+  echo "test-windows: the two-monitor X server did not take its monitors"
+  xrandr -display "$TWO_MONITORS_DISPLAY" --listmonitors
+  exit 1
+fi
 
 # A fresh prefix for every run, made once: the first start of Wine in it
 # takes 10 to 20 seconds. Its X11 driver keeps windows away from any
@@ -72,14 +101,30 @@ export DISPLAY
 export WINEPREFIX=$work/prefix
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
-rm -rf "$WINEPREFIX"
+rm -rf "$WINEPREFIX" "$work/prefix-two-monitors"
 started=$SECONDS
+wine_prefixes+=("$WINEPREFIX")
 wineboot -i >"$work/wineboot.log" 2>&1
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
-# One server for the whole run: every program then starts in a fraction of
-# a second.
 wineserver -k 2>/dev/null || true
+
+# The two-monitor display gets a copy of the prefix with a server of its
+# own: each server keeps its own picture of the monitors. Its X11 driver
+# asks Xinerama, which the X server answers from the RandR monitors; asked
+# through RandR, Wine 8 makes one monitor of each output, and the screen
+# has one.
+TWO_MONITORS_WINEPREFIX=$work/prefix-two-monitors
+export TWO_MONITORS_WINEPREFIX
+cp -a "$WINEPREFIX" "$TWO_MONITORS_WINEPREFIX"
+wine_prefixes+=("$TWO_MONITORS_WINEPREFIX")
+DISPLAY=$TWO_MONITORS_DISPLAY WINEPREFIX=$TWO_MONITORS_WINEPREFIX \
+  wine reg add 'HKCU\Software\Wine\X11 Driver' /v UseXRandR /d N /f >/dev/null 2>&1
+WINEPREFIX=$TWO_MONITORS_WINEPREFIX wineserver -k 2>/dev/null || true
+
+# One server for the whole run on each prefix: every program then starts in
+# a fraction of a second.
 wineserver -p
-echo "test-windows: Wine prefix made in $((SECONDS - started)) s on display $DISPLAY ($(wine --version))"
+WINEPREFIX=$TWO_MONITORS_WINEPREFIX wineserver -p
+echo "test-windows: Wine prefixes made in $((SECONDS - started)) s on displays $DISPLAY and $TWO_MONITORS_DISPLAY (two monitors) ($(wine --version))"
 
 tests/windows/wine_suite.sh "$work" build-win32 build-win64

@@ -9,7 +9,13 @@
 # DISPLAY, an X server with a 1024x768 screen and nothing else on it;
 # WINEPREFIX, a ready prefix whose X11 driver does not hand windows to a
 # window manager; WINEDEBUG and WINEDLLOVERRIDES. Screenshots go to
-# <work-dir>/screenshots. Prints one line per check and closes with
+# <work-dir>/screenshots. For the two-monitor checks it also provides
+# TWO_MONITORS_DISPLAY, a second X server whose 1824x768 screen RandR
+# splits into two monitors, 1024x768+0+0 (primary) and 800x600+1024+0, and
+# TWO_MONITORS_WINEPREFIX, a prefix like WINEPREFIX whose X11 driver reads
+# the monitors through Xinerama (UseXRandR N; through RandR, Wine 8 takes
+# outputs for monitors, and this screen has one); without them those
+# checks are skipped. Prints one line per check and closes with
 # "N passed, M failed" (", K skipped" when a check cannot run here); the
 # exit status is 1 if any check failed.
 set -uo pipefail
@@ -362,6 +368,88 @@ check_preview() {
     stop_all
 }
 
+# A saver on a machine with two monitors covers both: the primary with the
+# saver's picture, the other in black, and input over either ends it.
+check_two_monitors() {
+    local scr=$1 probe=$2
+    if [ -z "${TWO_MONITORS_DISPLAY:-}" ] || [ -z "${TWO_MONITORS_WINEPREFIX:-}" ]; then
+        skip "/s covers both monitors of a two-monitor display" \
+            "no TWO_MONITORS_DISPLAY and TWO_MONITORS_WINEPREFIX"
+        return
+    fi
+    local -x DISPLAY=$TWO_MONITORS_DISPLAY WINEPREFIX=$TWO_MONITORS_WINEPREFIX
+    local primary=1024x768+0+0 second=800x600+1024+0
+    local layout
+    layout=$(wine "$probe" | tr -d '\r')
+    if ! has_lines "$layout" "monitors 2" "monitor 0 0 1024 768 primary" "monitor 1024 0 1824 600" \
+        "screen 1024 768"; then
+        fail "Wine sees two monitors, $primary (primary) and $second" "$(tr '\n' ';' <<<"$layout")"
+        skip "/s covers both monitors of a two-monitor display" "Wine does not see the two monitors"
+        return
+    fi
+    pass "Wine sees two monitors, $primary (primary) and $second"
+
+    paint_backdrop
+    xdotool mousemove 512 384
+    start "$work/$label-two-monitors-s.txt" "$scr" /s
+    local saver=$started name=$label-two-monitors-s
+    wait_for_picture "$name" "$primary" $((1024 * 768)) 6
+    sleep 1
+    shot "$name" >/dev/null
+    local image=$shots/$name.png
+    local uncovered_primary uncovered_second lit_second
+    uncovered_primary=$(pixels "$image" "$primary" "$backdrop")
+    uncovered_second=$(pixels "$image" "$second" "$backdrop")
+    check "/s leaves no pixel of either monitor uncovered ($image)" \
+        "backdrop on $uncovered_primary pixels of the primary, $uncovered_second of the second" \
+        test "$uncovered_primary" -eq 0 -a "$uncovered_second" -eq 0
+    if saver_picture "$image" "$primary" $((1024 * 768)) 20; then
+        pass "/s draws lines in the saver's colours on the primary monitor ($picture)"
+    else
+        fail "/s draws lines in the saver's colours on the primary monitor" "$picture; $image"
+    fi
+    lit_second=$(pixels "$image" "$second" not-black)
+    check "/s shows only black on the second monitor" "$lit_second pixels not black; $image" \
+        test "$lit_second" -eq 0
+    xdotool key space
+    ends_within "$saver" 3
+    stop_all
+
+    # The pointer rests over the second monitor, where the framework's
+    # black window appears under it: that is no user, and neither is
+    # jitter; a key press is, wherever the pointer is.
+    xdotool mousemove 1424 300
+    start "$work/$label-two-monitors-key.txt" "$scr" /s
+    saver=$started
+    wait_for_picture "$label-two-monitors-before-key" "$primary" $((1024 * 768)) 6
+    xdotool mousemove 1426 302 sleep 0.3 mousemove 1423 299 sleep 0.3
+    sleep 0.5
+    check "/s stays on a pointer move of two pixels over the second monitor" "the saver ended" running "$saver"
+    local t0
+    t0=$(now_ms)
+    xdotool key space
+    if ends_within "$saver" 3; then
+        check "/s ends on a key press with the pointer over the second monitor, in $(($(now_ms) - t0)) ms" \
+            "status $status" test "$status" -eq 0
+    else
+        fail "/s ends on a key press with the pointer over the second monitor" "still running after 3 s"
+    fi
+    stop_all
+
+    xdotool mousemove 512 384
+    start "$work/$label-two-monitors-move.txt" "$scr" /s
+    saver=$started
+    wait_for_picture "$label-two-monitors-before-move" "$primary" $((1024 * 768)) 6
+    xdotool mousemove 1424 300 sleep 0.5 mousemove 1464 330 sleep 0.5
+    if ends_within "$saver" 3; then
+        check "/s ends on a pointer move over the second monitor" \
+            "status $status" test "$status" -eq 0
+    else
+        fail "/s ends on a pointer move over the second monitor" "still running 3 s after the move"
+    fi
+    stop_all
+}
+
 # drawing_in_window <relay-log> <window> <width> <height>: from Wine's relay
 # log, "N lines, first 3 inside" (or "outside") for the lines drawn on the
 # device contexts that GetDC gave for that window (a decimal handle). The
@@ -412,6 +500,7 @@ for build in "$@"; do
     check_full_screen "$scr"
     check_settings "$scr" "$tools/dialog_probe.exe"
     check_preview "$scr" "$tools/preview_parent.exe"
+    check_two_monitors "$scr" "$tools/monitor_probe.exe"
 done
 
 # The figures must not depend on the platform: the same corners from both
