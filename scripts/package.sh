@@ -8,8 +8,8 @@
 #   the Windows artefacts           by scripts/package-windows.sh, when present
 #   SHA256SUMS                      of every file above (`sha256sum -c` reads it)
 #
-# Installs the Debian packages it needs, as scripts/setup.sh does.
-# Lintian and the install check are tests/packaging/check_deb.sh's job.
+# Installs the Debian packages it needs, as scripts/setup.sh does, and those
+# of tests/packaging/check_deb.sh, which checks the package.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -34,6 +34,8 @@ mkdir -p "$dist"
 
 # ------------------------------------------------------------ Debian
 apt_install build-essential dpkg-dev debhelper fakeroot
+# For tests/packaging/check_deb.sh, which runs on what this writes.
+apt_install lintian man-db
 
 # The package's upstream version is the program's own (project(VERSION)),
 # which is also what `kestrane --version` prints.

@@ -50,6 +50,11 @@ if [[ $(id -u) -ne 0 ]]; then
   exec sudo -- "$0" "$deb"
 fi
 
+for tool in lintian:lintian man:man-db flock:util-linux; do
+  command -v "${tool%%:*}" >/dev/null ||
+    { echo "FAIL: no ${tool%%:*} (Debian package ${tool##*:}); scripts/package.sh installs it" >&2; exit 1; }
+done
+
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 pass() { echo "ok: $*"; }
@@ -60,8 +65,8 @@ upstream=${version%-*}
 echo "== check_deb: $deb ($package $version)"
 
 # ------------------------------------------------------------------ lintian
-# --fail-on alone would also pass a run where lintian itself broke down
-# before it looked at anything, so its tags are read as well.
+# Overridden tags (debian/kestrane.lintian-overrides, each with its reason)
+# do not count. On a failure the whole output shows, explanations included.
 lintian_out=$(lintian --info --display-info --fail-on error,warning "$deb" 2>&1)
 lintian_status=$?
 if ((lintian_status != 0)) || grep -qE '^[EW]: ' <<<"$lintian_out"; then
