@@ -67,6 +67,11 @@ else
     tar -C "$src" -xf -
 fi
 
+# Installed files keep their source's time, and dpkg-deb only pulls times
+# after debian/changelog's back to it: from the changelog's time on every
+# file, the same sources give the same package, whenever they were checked out.
+find "$src" -exec touch -h -d "@$(dpkg-parsechangelog -l debian/changelog -S Timestamp)" {} +
+
 # The build dependencies come from debian/control, the one list of them.
 if ! (cd "$src" && dpkg-checkbuilddeps >/dev/null 2>&1); then
   echo "package: installing the build dependencies of debian/control"
