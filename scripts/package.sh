@@ -15,27 +15,15 @@ cd "$(dirname "$0")/.."
 root=$PWD
 dist=$root/dist
 
-as_root=()
-[ "$(id -u)" -eq 0 ] || as_root=(sudo)
-apt_updated=""
-apt_install() {
-  local missing=() p
-  for p in "$@"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-  done
-  ((${#missing[@]})) || return 0
-  echo "package: installing ${missing[*]}"
-  [[ -n "$apt_updated" ]] || { "${as_root[@]}" apt-get update -qq; apt_updated=1; }
-  DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-}
+source scripts/lib/packages.sh
 
 rm -rf "$dist"
 mkdir -p "$dist"
 
 # ------------------------------------------------------------ Debian
-apt_install build-essential dpkg-dev debhelper fakeroot
+ensure_packages package build-essential dpkg-dev debhelper fakeroot
 # For tests/packaging/check_deb.sh, which runs on what this writes.
-apt_install lintian man-db
+ensure_packages package lintian man-db
 
 # The package's upstream version is the program's own (project(VERSION)),
 # which is also what `kestrane --version` prints.
@@ -73,11 +61,7 @@ fi
 find "$src" -exec touch -h -d "@$(dpkg-parsechangelog -l debian/changelog -S Timestamp)" {} +
 
 # The build dependencies come from debian/control, the one list of them.
-if ! (cd "$src" && dpkg-checkbuilddeps >/dev/null 2>&1); then
-  echo "package: installing the build dependencies of debian/control"
-  [[ -n "$apt_updated" ]] || { "${as_root[@]}" apt-get update -qq; apt_updated=1; }
-  DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get build-dep -y -qq --no-install-recommends "$src" >/dev/null
-fi
+ensure_build_dependencies package "$src"
 
 echo "== package: $deb"
 # No debug-symbol package: nothing ships it.

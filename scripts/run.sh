@@ -1,27 +1,50 @@
 #!/usr/bin/env bash
-# Sets everything up, builds, and runs the saver: full screen on the X
-# display when there is one (any key, click or pointer move ends it),
-# otherwise on the headless display, writing the animation as a GIF, the
-# last frame as a PNG and the trace of platform calls, and saying where.
-# Arguments go to the saver (kestrane: /s, /c, /p <id>, -root, ...) or,
-# headless, to kestrane-render.
+# Sets up, builds and runs the saver: full screen on the X display when there
+# is one (a key, a click or a pointer move ends it), otherwise on the
+# headless display, writing the animation as a GIF, the last frame as a PNG
+# and the trace of platform calls, and saying where.
+#
+#   scripts/run.sh [kestrane's arguments]     (default /s)
+#
+# Installs and builds only what running needs: the two programs. The
+# arguments are kestrane's; the headless run has none of its own.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
 
-if [ -n "${DISPLAY:-}" ]; then
+source scripts/lib/packages.sh
+ensure_packages run "${program_packages[@]}"
+
+# A tree of its own when there is none yet; a tree scripts/test.sh made
+# (tests and all) serves as it is.
+if [ ! -f build/CMakeCache.txt ]; then
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRANE_TESTS=OFF -DKESTRANE_BENCH=OFF >/dev/null
+fi
+cmake --build build --target kestrane kestrane-render
+
+if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
   if [ "$#" -eq 0 ]; then set -- /s; fi
-  # kestrane ends at once with status 1 when it cannot open the display.
-  if build/kestrane "$@"; then exit 0; fi
-  echo "run: the saver could not run on display $DISPLAY; using the headless display instead"
-  set --
+  status=0
+  build/kestrane "$@" || status=$?
+  if [ "$status" -ne 0 ]; then
+    echo "run: kestrane $* ended with status $status" >&2
+    exit "$status"
+  fi
+  exit 0
 fi
 
+if [ -n "${DISPLAY:-}" ]; then
+  echo "run: cannot reach the X display $DISPLAY, so the saver runs on the headless display"
+else
+  echo "run: no X display (DISPLAY is not set), so the saver runs on the headless display"
+fi
+if [ "$#" -gt 0 ]; then
+  echo "run: the headless run takes no kestrane arguments; ignoring: $*"
+fi
 out=build/run
 mkdir -p "$out"
 build/tools/kestrane-render --size 640x480 --duration 30000 --gif "$out/kestrane.gif" --gif-scale 2 \
-  --trace "$out/trace.txt" --png "$out/last-frame.png" "$@"
-echo "run: no X display here, so the saver ran on the headless display for 30 s of virtual time:"
+  --trace "$out/trace.txt" --png "$out/last-frame.png"
+echo "run: the saver ran for 30 s of virtual time:"
 echo "run:   animation  $out/kestrane.gif"
 echo "run:   last frame $out/last-frame.png"
 echo "run:   trace      $out/trace.txt"

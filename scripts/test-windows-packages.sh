@@ -11,20 +11,8 @@ repo=$PWD
 echo "== Windows release files, tested under Wine"
 
 packages=(wine wine64 wine32:i386 fonts-wine xvfb xdotool imagemagick file unzip xxd binutils)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  echo "test-windows-packages: installing ${missing[*]}"
-  as_root=()
-  [ "$(id -u)" -eq 0 ] || as_root=(sudo)
-  if ! dpkg --print-foreign-architectures | grep -qx i386; then
-    "${as_root[@]}" dpkg --add-architecture i386
-  fi
-  "${as_root[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
+source scripts/lib/packages.sh
+ensure_packages test-windows-packages "${packages[@]}"
 
 work=$repo/build-wine-packages
 mkdir -p "$work"
@@ -48,4 +36,7 @@ done
 DISPLAY=:$(head -n 1 "$work/display")
 export DISPLAY
 
-tests/windows/installer_suite.sh "$work" "$work/dist" build-win64/resources/kestrane.ico
+if ! tests/windows/installer_suite.sh "$work" "$work/dist" build-win64/resources/kestrane.ico; then
+  echo "test-windows-packages: failed; the logs and screenshots are in $work" >&2
+  exit 1
+fi

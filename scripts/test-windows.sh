@@ -18,20 +18,8 @@ packages=(
   wine wine64 wine32:i386 fonts-wine
   xvfb x11-xserver-utils xdotool imagemagick
 )
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  echo "test-windows: installing ${missing[*]}"
-  as_root=()
-  [ "$(id -u)" -eq 0 ] || as_root=(sudo)
-  if ! dpkg --print-foreign-architectures | grep -qx i386; then
-    "${as_root[@]}" dpkg --add-architecture i386
-  fi
-  "${as_root[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
+source scripts/lib/packages.sh
+ensure_packages test-windows "${packages[@]}"
 
 # --- builds ------------------------------------------------------------------------
 
@@ -104,7 +92,10 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 rm -rf "$WINEPREFIX" "$work/prefix-two-monitors"
 started=$SECONDS
 wine_prefixes+=("$WINEPREFIX")
-wineboot -i >"$work/wineboot.log" 2>&1
+if ! wineboot -i >"$work/wineboot.log" 2>&1; then
+  echo "test-windows: wineboot could not make the prefix; see $work/wineboot.log" >&2
+  exit 1
+fi
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
 wineserver -k 2>/dev/null || true
 
@@ -127,4 +118,7 @@ wineserver -p
 WINEPREFIX=$TWO_MONITORS_WINEPREFIX wineserver -p
 echo "test-windows: Wine prefixes made in $((SECONDS - started)) s on displays $DISPLAY and $TWO_MONITORS_DISPLAY (two monitors) ($(wine --version))"
 
-tests/windows/wine_suite.sh "$work" build-win32 build-win64
+if ! tests/windows/wine_suite.sh "$work" build-win32 build-win64; then
+  echo "test-windows: failed; the programs' output, the X servers' logs and the screenshots are in $work" >&2
+  exit 1
+fi

@@ -14,24 +14,39 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 jobs=$(nproc)
 
+# run_tests <tree>: the tests on virtual time give the same result every
+# time, so they run once; the end-to-end ones (label x11) get one retry.
+run_tests() {
+  ctest --test-dir "$1" --output-on-failure -j "$jobs" -LE x11
+  ctest --test-dir "$1" --output-on-failure -j "$jobs" -L x11 --repeat until-pass:2
+}
+
 echo "== tests"
-ctest --test-dir build --output-on-failure -j "$jobs" --repeat until-pass:2
+run_tests build
 
 echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTRANE_SANITIZE=ON -DKESTRANE_BENCH=OFF >/dev/null
 cmake --build build-sanitize
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp \
-  ctest --test-dir build-sanitize --output-on-failure -j "$jobs" --repeat until-pass:2
+  LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp run_tests build-sanitize
 
 echo "== fuzzing (bounded)"
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRANE_FUZZ=ON -DKESTRANE_TESTS=OFF \
   -DKESTRANE_BENCH=OFF -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build build-fuzz
 for fuzzer in build-fuzz/fuzz/*_fuzz; do
-  corpus="build-fuzz/corpus/$(basename "$fuzzer")"
-  mkdir -p "$corpus"
-  "$fuzzer" -max_total_time="${KESTRANE_FUZZ_SECONDS:-30}" -print_final_stats=0 "$corpus" 2>&1 | tail -n 2
+  name=$(basename "$fuzzer")
+  corpus=build-fuzz/corpus/$name
+  artifacts=build-fuzz/artifacts/$name/
+  log=build-fuzz/$name.log
+  mkdir -p "$corpus" "$artifacts"
+  if ! "$fuzzer" -max_total_time="${KESTRANE_FUZZ_SECONDS:-30}" -print_final_stats=0 \
+      -artifact_prefix="$artifacts" "$corpus" >"$log" 2>&1; then
+    cat "$log"
+    echo "test: $name found a fault; the input that shows it is in $artifacts" >&2
+    exit 1
+  fi
+  tail -n 2 "$log"
 done
 scripts/test-windows.sh
 
