@@ -37,7 +37,7 @@ uint64_t TakePicture(void*) {
         HWND bar = GetDlgItem(w->handle, IDC_SPEED_SCROLLBAR);
         Window* b = kestrane::platform::FindWindowRecord(bar);
         if (b) {
-            kestrane::gdi::ClipRect r = kestrane::platform::ClientRectInSurface(*b);
+            kestrane::platform::ClipRect r = kestrane::platform::ClientRectInSurface(*b);
             g_picture->rightArrowX = r.right - 5;
             g_picture->rightArrowY = (r.top + r.bottom) / 2;
         }
