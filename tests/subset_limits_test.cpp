@@ -30,6 +30,7 @@ constexpr UINT kMbDefButton2 = 0x100;
 constexpr DWORD kBsCheckBox = 0x2;
 constexpr DWORD kSsBlackRect = 0x4;
 constexpr int kSbHorz = 0;
+constexpr int kSwMinimize = 6;
 constexpr int kSmCxVirtualScreen = 78;
 constexpr WORD kIdiApplication = 32512;
 constexpr WORD kDialogId = 1;
@@ -95,6 +96,7 @@ TEST_F(SubsetLimitsDeathTest, WhatTheSubsetLacksStopsTheProgramSayingWhat) {
         {"Button", [](SubsetLimitsTest& t) { t.MakeControl("Button", kBsCheckBox); }},
         {"Static", [](SubsetLimitsTest& t) { t.MakeControl("Static", kSsBlackRect); }},
         {"ScrollBar", [](SubsetLimitsTest& t) { t.MakeControl("ScrollBar", SBS_VERT); }},
+        {"ShowWindow", [](SubsetLimitsTest& t) { ShowWindow(t.MakeWindow(WS_POPUP), kSwMinimize); }},
         {"SetScrollPos", [](SubsetLimitsTest& t) { SetScrollPos(t.MakeWindow(WS_POPUP), kSbHorz, 1, TRUE); }},
         {"DialogBoxParamA",
          [](SubsetLimitsTest&) {

@@ -298,6 +298,11 @@ BOOL WINAPI DestroyWindow(HWND handle) {
 BOOL WINAPI IsWindow(HWND handle) { return kestrane::platform::ResolveWindow(handle) != nullptr; }
 
 BOOL WINAPI ShowWindow(HWND handle, int command) {
+    // A window here is shown or hidden: minimized, maximized or shown
+    // without activation would all come out as plainly shown.
+    if (command != SW_HIDE && command != SW_SHOW && command != SW_SHOWNORMAL) {
+        kestrane::platform::Unsupported("ShowWindow", "only SW_HIDE, SW_SHOW and SW_SHOWNORMAL");
+    }
     Window* w = FindWindowRecord(handle);
     if (!w) return FALSE;
     bool was = w->visible;
