@@ -1,6 +1,6 @@
 // Arbitrary bytes as a settings file: reading never fails, and a write of the
 // saver's own key lands where a read finds it and changes nothing else.
-#include "core/profile.h"
+#include "core/profile_text.h"
 
 #include <cstddef>
 #include <cstdint>

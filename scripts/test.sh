@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Sets everything up, builds, and runs every test: the unit and end-to-end
 # tests, the same tests under AddressSanitizer and UndefinedBehaviorSanitizer,
-# a short bounded run of each fuzz target, and the Windows builds under Wine.
+# a short bounded run of each fuzz target, the Windows builds under Wine, and
+# the release packages (scripts/package.sh): the Debian one checked with lintian
+# and installed and purged by dpkg, the Windows installer and zip under Wine.
 #
 # The end-to-end tests run real programs against real clocks on a shared
 # machine, so a test that fails is run once more before the run counts as
@@ -32,4 +34,10 @@ for fuzzer in build-fuzz/fuzz/*_fuzz; do
   "$fuzzer" -max_total_time="${KESTRANE_FUZZ_SECONDS:-30}" -print_final_stats=0 "$corpus" 2>&1 | tail -n 2
 done
 scripts/test-windows.sh
+
+echo "== packages"
+scripts/package.sh
+# Installs into the system like the XScreenSaver test above, so never beside it.
+tests/packaging/check_deb.sh
+scripts/test-windows-packages.sh
 echo "test: all passed"

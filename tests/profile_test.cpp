@@ -1,4 +1,5 @@
 #include "core/profile.h"
+#include "core/profile_text.h"
 
 #include <windows.h>
 

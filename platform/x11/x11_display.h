@@ -53,14 +53,22 @@ public:
     bool ForeignWindowSize(uintptr_t id, int* width, int* height) override;
     uintptr_t FindForeignWindow(const char* className) override;
 
+private:
+    // Defined in x11_private.h, for the display's own files only.
     struct Native;
     struct Connection;
 
-private:
-    void HandleEvents(bool readSocket, bool* posted);
-    void Present(Native& native);
-    void Grab(Native& native);
+    // x11_connection.cpp
     void FindMonitors();
+    // x11_windows.cpp
+    void Grab(Native& native);
+    // x11_pictures.cpp: the window's picture is made on its first send and
+    // released with the window.
+    bool CreatePicture(Native& native);
+    void Present(Native& native);
+    void ReleasePicture(Native& native);
+    // x11_events.cpp
+    void HandleEvents(bool readSocket, bool* posted);
 
     std::unique_ptr<Connection> x_;
     std::unordered_map<unsigned long, std::unique_ptr<Native>> natives_;  // by X window id

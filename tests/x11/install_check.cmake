@@ -1,10 +1,15 @@
 # Installs the build tree twice into a scratch folder, once under another
-# prefix and once as a packager would (DESTDIR), and checks that the program
-# and its XScreenSaver settings file land where the cache says. DESTDIR is
-# always set, so a hack folder given as an absolute path can never reach
-# the real system from a test.
-#   cmake -DBUILD_DIR=<build> -DWORK_DIR=<scratch> -DHACK_CONFIG=<kestrane.xml> -P install_check.cmake
-foreach(var BUILD_DIR WORK_DIR HACK_CONFIG)
+# prefix and once as a packager would (DESTDIR), and checks that every file
+# lands where the cache says: the programs in bin/, the hack in XScreenSaver's
+# folder as a relative link to bin/kestrane (so it still points there once a
+# staged tree is moved into place), kestrane.xml where XScreenSaver's settings
+# read it, and the man pages. DESTDIR is always set, so a hack folder given
+# as an absolute path can never reach the real system from a test.
+#   cmake -DBUILD_DIR=<build> -DWORK_DIR=<scratch> -DSOURCE_DIR=<source>
+#         -DBIN_DIR=<CMAKE_INSTALL_BINDIR> -DMAN_DIR=<CMAKE_INSTALL_MANDIR> -P install_check.cmake
+# (GNUInstallDirs keeps the last two out of the cache when they are left at
+# their defaults, so the build passes them.)
+foreach(var BUILD_DIR WORK_DIR SOURCE_DIR BIN_DIR MAN_DIR)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "install_check: ${var} is not set")
   endif()
@@ -40,27 +45,66 @@ function(check_install label destdir prefix)
   if(NOT result EQUAL 0)
     message(FATAL_ERROR "${label}: cmake --install failed (${result}):\n${output}")
   endif()
+  file(GLOB_RECURSE found LIST_DIRECTORIES false RELATIVE "${destdir}" "${destdir}/*")
 
+  installed_path(bin_dir "${destdir}" "${prefix}" "${BIN_DIR}")
+  installed_path(man_dir "${destdir}" "${prefix}" "${MAN_DIR}")
   installed_path(hack_dir "${destdir}" "${prefix}" "${cache_KESTRANE_HACK_DIR}")
   installed_path(config_dir "${destdir}" "${prefix}" "${cache_KESTRANE_HACK_CONFIG_DIR}")
-  if(NOT EXISTS "${hack_dir}/kestrane" OR IS_DIRECTORY "${hack_dir}/kestrane")
-    file(GLOB_RECURSE found RELATIVE "${destdir}" "${destdir}/*")
-    message(FATAL_ERROR "${label}: no program at ${hack_dir}/kestrane; installed: ${found}")
+
+  foreach(program kestrane kestrane-render)
+    set(path "${bin_dir}/${program}")
+    if(IS_SYMLINK "${path}" OR NOT EXISTS "${path}" OR IS_DIRECTORY "${path}")
+      message(FATAL_ERROR "${label}: no program file at ${path}; installed: ${found}")
+    endif()
+    execute_process(COMMAND test -x "${path}" RESULT_VARIABLE not_executable)
+    if(not_executable)
+      message(FATAL_ERROR "${label}: ${path} is not executable")
+    endif()
+  endforeach()
+
+  set(hack "${hack_dir}/kestrane")
+  if(NOT IS_SYMLINK "${hack}")
+    message(FATAL_ERROR "${label}: ${hack} is not a symbolic link to the program; installed: ${found}")
   endif()
-  execute_process(COMMAND test -x "${hack_dir}/kestrane" RESULT_VARIABLE not_executable)
-  if(not_executable)
-    message(FATAL_ERROR "${label}: ${hack_dir}/kestrane is not executable")
+  file(READ_SYMLINK "${hack}" link_text)
+  if(IS_ABSOLUTE "${link_text}")
+    message(FATAL_ERROR "${label}: ${hack} points at ${link_text}, an absolute path, which is wrong once the staged tree moves")
   endif()
-  if(NOT EXISTS "${config_dir}/kestrane.xml")
-    file(GLOB_RECURSE found RELATIVE "${destdir}" "${destdir}/*")
-    message(FATAL_ERROR "${label}: no settings file at ${config_dir}/kestrane.xml; installed: ${found}")
+  file(REAL_PATH "${hack}" hack_real)
+  file(REAL_PATH "${bin_dir}/kestrane" program_real)
+  if(NOT hack_real STREQUAL program_real)
+    message(FATAL_ERROR "${label}: ${hack} -> ${link_text} leads to ${hack_real}, not ${program_real}")
   endif()
-  file(READ "${config_dir}/kestrane.xml" installed)
-  file(READ "${HACK_CONFIG}" source)
-  if(NOT installed STREQUAL source)
-    message(FATAL_ERROR "${label}: ${config_dir}/kestrane.xml differs from ${HACK_CONFIG}")
+
+  # Installed exactly as written: the XScreenSaver settings and the
+  # hand-written man pages.
+  foreach(pair
+      "${config_dir}/kestrane.xml=resources/kestrane.xml"
+      "${man_dir}/man6/kestrane.6=docs/man/kestrane.6"
+      "${man_dir}/man1/kestrane-render.1=docs/man/kestrane-render.1")
+    string(REPLACE "=" ";" pair "${pair}")
+    list(GET pair 0 installed_file)
+    list(GET pair 1 source_file)
+    if(NOT EXISTS "${installed_file}")
+      message(FATAL_ERROR "${label}: no ${installed_file}; installed: ${found}")
+    endif()
+    file(READ "${installed_file}" installed)
+    file(READ "${SOURCE_DIR}/${source_file}" source)
+    if(NOT installed STREQUAL source)
+      message(FATAL_ERROR "${label}: ${installed_file} differs from ${source_file}")
+    endif()
+  endforeach()
+
+  # The manifest is what an uninstall removes: the link must be in it.
+  file(STRINGS "${BUILD_DIR}/install_manifest.txt" manifest)
+  list(TRANSFORM found PREPEND "/")
+  list(SORT found)
+  list(SORT manifest)
+  if(NOT manifest STREQUAL found)
+    message(FATAL_ERROR "${label}: install_manifest.txt lists ${manifest}\nbut the install made ${found}")
   endif()
-  message(STATUS "${label}: ${hack_dir}/kestrane and ${config_dir}/kestrane.xml")
+  message(STATUS "${label}: ${found}")
 endfunction()
 
 check_install("another prefix" "${WORK_DIR}/relocated" "/opt/kestrane-check")

@@ -365,7 +365,10 @@ hack_window=$(env_of "$hack_pid" XSCREENSAVER_WINDOW)
 note "XScreenSaver's child: pid $hack_pid, argv: $(argv_of "$hack_pid")"
 note "  XSCREENSAVER_WINDOW=$hack_window PATH=$(env_of "$hack_pid" PATH)"
 note "  program: $(readlink "/proc/$hack_pid/exe")"
-[[ "$(readlink "/proc/$hack_pid/exe")" == "$HACK_DIR/$hack" ]] || fail "the hack is not the installed $HACK_DIR/$hack"
+# kestrane's hack is a link to /usr/bin/kestrane: the process runs the file
+# it leads to.
+[[ "$(readlink "/proc/$hack_pid/exe")" == "$(readlink -f "$HACK_DIR/$hack")" ]] ||
+  fail "the hack is not the installed $HACK_DIR/$hack ($(readlink -f "$HACK_DIR/$hack"))"
 [[ -n "$hack_window" ]] || die "XScreenSaver named no window in XSCREENSAVER_WINDOW"
 
 saver_shot="$shots/$hack-xscreensaver.png"

@@ -1,0 +1,219 @@
+// A window's pixels on their way to the server: what changed, kept per strip
+// of rows, and sent strip by strip through an XImage in a MIT-SHM segment,
+// or with plain XPutImage where the server cannot attach our memory.
+#include "x11/x11_private.h"
+
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace kestrane::platform {
+
+namespace {
+
+// Rows per strip of what changed. Keep it equal to kDamageStrip in
+// platform/gdi/device_context.cpp: drawing reports a slanted line as a
+// column of rectangles that many rows high, so each lands in one strip or
+// two here; taller strips would merge neighbours into wider boxes to send.
+constexpr int kStrip = 16;
+
+bool HostIsLittleEndian() {
+    const uint16_t probe = 1;
+    unsigned char first;
+    std::memcpy(&first, &probe, 1);
+    return first == 1;
+}
+
+// Pixels the image holds exactly as the surface does (0x00RRGGBB words in
+// the machine's byte order), so rows copy as they are.
+bool SameLayoutAsSurface(const XImage* image) {
+    return image->bits_per_pixel == 32 && image->red_mask == 0xFF0000 && image->green_mask == 0xFF00 &&
+           image->blue_mask == 0xFF && image->byte_order == (HostIsLittleEndian() ? LSBFirst : MSBFirst);
+}
+
+// An 8-bit channel placed in a TrueColor pixel under its mask.
+unsigned long PlaceChannel(unsigned long mask, unsigned value8) {
+    if (!mask) return 0ul;
+    int shift = 0;
+    while (!((mask >> shift) & 1)) ++shift;
+    int bits = 0;
+    while ((mask >> (shift + bits)) & 1) ++bits;
+    return bits >= 8 ? (unsigned long)value8 << (shift + bits - 8) : (unsigned long)(value8 >> (8 - bits)) << shift;
+}
+
+// Puts the image's pixels in a new shared segment and has the server attach
+// it. False when it cannot: a remote server cannot attach our memory, and
+// plain XPutImage serves then. The image has no pixels after a failure.
+bool AttachSharedSegment(::Display* d, XImage* image, XShmSegmentInfo* segment) {
+    segment->shmid = shmget(IPC_PRIVATE, size_t(image->bytes_per_line) * image->height, IPC_CREAT | 0600);
+    segment->shmaddr = segment->shmid >= 0 ? static_cast<char*>(shmat(segment->shmid, nullptr, 0))
+                                           : reinterpret_cast<char*>(-1);
+    bool attached = false;
+    if (segment->shmaddr != reinterpret_cast<char*>(-1)) {
+        image->data = segment->shmaddr;
+        segment->readOnly = False;
+        // The refusal comes as an X error: expected, not a fault.
+        ErrorTrap trap(d);
+        attached = XShmAttach(d, segment) && !trap.Failed();
+    }
+    // Marked for removal now, the segment goes away with the last process
+    // that has it attached, however we end.
+    if (segment->shmid >= 0) shmctl(segment->shmid, IPC_RMID, nullptr);
+    if (!attached) {
+        if (segment->shmaddr != reinterpret_cast<char*>(-1)) shmdt(segment->shmaddr);
+        image->data = nullptr;
+    }
+    return attached;
+}
+
+}  // namespace
+
+void X11Display::Damage(Window& window, int left, int top, int right, int bottom) {
+    auto* native = static_cast<Native*>(window.backendData);
+    if (!native || !window.surface || left >= right || top >= bottom) return;
+    X11Picture& picture = native->picture;
+    const int height = window.surface->height;
+    if (picture.strips.empty()) picture.strips.resize(size_t((height + kStrip - 1) / kStrip));
+    top = std::max(top, 0);
+    bottom = std::min(bottom, height);
+    for (int i = top / kStrip; i * kStrip < bottom; ++i) {
+        X11Picture::Strip& strip = picture.strips[size_t(i)];
+        if (strip.left >= strip.right) {
+            strip.left = left;
+            strip.right = right;
+        } else {
+            strip.left = std::min(strip.left, left);
+            strip.right = std::max(strip.right, right);
+        }
+    }
+    picture.dirty = true;
+}
+
+void X11Display::Flush() {
+    for (auto& entry : natives_) {
+        if (entry.second->picture.dirty) Present(*entry.second);
+    }
+    XFlush(x_->display);
+}
+
+bool X11Display::CreatePicture(Native& n) {
+    ::Display* d = x_->display;
+    WindowSurface& surface = *n.core->surface;
+    X11Picture& p = n.picture;
+    if (x_->shm) {
+        p.image = XShmCreateImage(d, n.visual, unsigned(n.depth), ZPixmap, nullptr, &p.segment,
+                                  unsigned(surface.width), unsigned(surface.height));
+        if (p.image && AttachSharedSegment(d, p.image, &p.segment)) {
+            p.shm = true;
+        } else if (p.image) {
+            XDestroyImage(p.image);
+            p.image = nullptr;
+            // A server that cannot attach our memory for one window cannot
+            // for any: later windows go straight to XPutImage.
+            x_->shm = false;
+        }
+    }
+    if (!p.image) {
+        p.image = XCreateImage(d, n.visual, unsigned(n.depth), ZPixmap, 0, nullptr, unsigned(surface.width),
+                               unsigned(surface.height), 32, 0);
+        if (!p.image) return false;
+        if (SameLayoutAsSurface(p.image) && p.image->bytes_per_line == surface.width * 4) {
+            // Nothing to copy: the image reads the surface's pixels.
+            p.image->data = reinterpret_cast<char*>(surface.pixels.data());
+            p.aliasesSurface = true;
+        } else {
+            p.image->data = static_cast<char*>(std::calloc(size_t(p.image->bytes_per_line), size_t(surface.height)));
+        }
+    }
+    p.sameLayout = SameLayoutAsSurface(p.image);
+    return true;
+}
+
+void X11Display::Present(Native& n) {
+    ::Display* d = x_->display;
+    const WindowSurface& surface = *n.core->surface;
+    X11Picture& p = n.picture;
+    p.dirty = false;
+    if (!n.mapped || n.gone || surface.width <= 0 || surface.height <= 0) {
+        for (X11Picture::Strip& strip : p.strips) strip = X11Picture::Strip{};
+        return;
+    }
+    if (!p.image && !CreatePicture(n)) return;
+
+    if (p.shmBusy) {
+        // The server may still read the last picture out of the segment.
+        XEvent event;
+        struct Match {
+            int type;
+            ::Window drawable;
+        } match{x_->shmCompletion, n.xid};
+        XIfEvent(
+            d, &event,
+            [](::Display*, XEvent* e, XPointer arg) -> Bool {
+                auto* m = reinterpret_cast<Match*>(arg);
+                return e->type == m->type && reinterpret_cast<XShmCompletionEvent*>(e)->drawable == m->drawable;
+            },
+            reinterpret_cast<XPointer>(&match));
+        p.shmBusy = false;
+    }
+    // Each changed strip goes on its own: a slanted line sends a narrow
+    // column of small rectangles, not its bounding box.
+    int last = -1;
+    for (size_t i = 0; i < p.strips.size(); ++i) {
+        if (p.strips[i].left < p.strips[i].right) last = int(i);
+    }
+    for (int i = 0; i <= last; ++i) {
+        X11Picture::Strip& strip = p.strips[size_t(i)];
+        const int left = std::max(strip.left, 0), right = std::min(strip.right, surface.width);
+        strip = X11Picture::Strip{};
+        const int top = i * kStrip, bottom = std::min(top + kStrip, surface.height);
+        if (left >= right) continue;
+        const int width = right - left;
+        if (!p.aliasesSurface) {
+            for (int y = top; y < bottom; ++y) {
+                const uint32_t* source = &surface.pixels[size_t(y) * surface.width + left];
+                if (p.sameLayout) {
+                    std::memcpy(p.image->data + size_t(y) * p.image->bytes_per_line + size_t(left) * 4, source,
+                                size_t(width) * 4);
+                    continue;
+                }
+                for (int x = 0; x < width; ++x) {
+                    const uint32_t pixel = source[x];
+                    XPutPixel(p.image, left + x, y,
+                              PlaceChannel(p.image->red_mask, (pixel >> 16) & 0xFF) |
+                                  PlaceChannel(p.image->green_mask, (pixel >> 8) & 0xFF) |
+                                  PlaceChannel(p.image->blue_mask, pixel & 0xFF));
+                }
+            }
+        }
+        if (p.shm) {
+            // The last request of the batch reports when the server has
+            // read the segment, which must happen before it is written again.
+            const bool report = i == last;
+            XShmPutImage(d, n.xid, n.gc, p.image, left, top, left, top, unsigned(width), unsigned(bottom - top),
+                         report ? True : False);
+            if (report) p.shmBusy = true;
+        } else {
+            XPutImage(d, n.xid, n.gc, p.image, left, top, left, top, unsigned(width), unsigned(bottom - top));
+        }
+    }
+}
+
+void X11Display::ReleasePicture(Native& n) {
+    X11Picture& p = n.picture;
+    if (!p.image) return;
+    if (p.shm) {
+        XShmDetach(x_->display, &p.segment);
+        XSync(x_->display, False);
+        shmdt(p.segment.shmaddr);
+    }
+    // XDestroyImage frees the pixels too: not the surface's.
+    if (p.aliasesSurface) p.image->data = nullptr;
+    XDestroyImage(p.image);
+    p = X11Picture{};
+}
+
+}  // namespace kestrane::platform

@@ -1,0 +1,113 @@
+// What the files of the X11 display share, and nothing outside platform/x11
+// includes: the connection's record, a window's record with its picture,
+// and trapping the X errors we expect.
+//
+//   x11_connection.cpp  the connection, X errors, the monitors, the clock
+//   x11_windows.cpp     windows: creation (in place too), mapping, grabs,
+//                       focus, the cursor, other programs' windows
+//   x11_pictures.cpp    what changed, and sending it: MIT-SHM or XPutImage
+//   x11_events.cpp      the poll-driven Wait, X events as input, the keys
+#ifndef KESTRANE_PLATFORM_X11_PRIVATE_H
+#define KESTRANE_PLATFORM_X11_PRIVATE_H
+
+#include "x11/x11_display.h"
+
+// The subset's windows.h first: Xlib's macros (Bool, Status, True, None)
+// must not rename anything in it.
+#include <windows.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+
+#include <cstdint>
+#include <unordered_set>
+#include <vector>
+
+#include "core/window.h"
+
+namespace kestrane::platform {
+
+struct X11Display::Connection {
+    ::Display* display = nullptr;
+    int screen = 0;
+    ::Window root = 0;
+    Visual* visual = nullptr;
+    int depth = 0;
+    bool shm = false;  // the server can attach our memory (until it once cannot)
+    int shmCompletion = -1;
+    Cursor blankCursor = 0;
+    Atom wmProtocols = 0;
+    Atom wmDeleteWindow = 0;
+    Atom motifHints = 0;
+};
+
+// A window's pixels as the server gets them: an XImage (in a shared-memory
+// segment when the server can attach one) and what changed since it was
+// last sent. Made on the first send, in x11_pictures.cpp.
+struct X11Picture {
+    XImage* image = nullptr;
+    XShmSegmentInfo segment{};
+    bool shm = false;
+    bool shmBusy = false;         // the server may still be reading the segment
+    bool aliasesSurface = false;  // image->data is the surface's own pixels
+    bool sameLayout = false;      // the image's pixels are laid out as the surface's
+    // What changed since the last picture sent, per strip of rows: the x
+    // range of each (left >= right: nothing).
+    bool dirty = false;
+    struct Strip {
+        int left = 0;
+        int right = 0;
+    };
+    std::vector<Strip> strips;
+};
+
+struct X11Display::Native {
+    ::Window xid = 0;
+    Window* core = nullptr;
+    // Pictures are made for the window's own visual: another program's
+    // window drawn in place may not have the screen's default one.
+    Visual* visual = nullptr;
+    int depth = 0;
+    bool inPlace = false;  // xid is another program's window, drawn into as it is
+    bool overrideRedirect = false;
+    bool mapped = false;
+    bool gone = false;  // destroyed by the server already (its parent went away)
+    GC gc = nullptr;
+    X11Picture picture;
+};
+
+// Errors on requests about windows that may be gone (another program's, or
+// one destroyed under us) are expected; they are trapped around those
+// requests. Any other error is a fault of ours, and says so.
+class ErrorTrap {
+public:
+    explicit ErrorTrap(::Display* display);
+    ~ErrorTrap();
+    ErrorTrap(const ErrorTrap&) = delete;
+    ErrorTrap& operator=(const ErrorTrap&) = delete;
+    // True when a request since the trap was set failed.
+    bool Failed();
+    // Stops trapping before the end of the scope.
+    void Release();
+
+private:
+    ::Display* display_;
+    bool released_ = false;
+};
+
+// Our windows inside other programs' windows (and those windows, drawn in
+// place): they can vanish with their host at any moment, and a request
+// already on its way then fails. That is expected, not a fault.
+std::unordered_set<unsigned long>& HostedWindows();
+
+// CLOCK_MONOTONIC in nanoseconds.
+int64_t MonotonicNs();
+
+// The self-pipe RequestCloseFromSignal writes to and Wait polls; made once,
+// when the display opens.
+void OpenWakePipe();
+
+}  // namespace kestrane::platform
+
+#endif
