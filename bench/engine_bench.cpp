@@ -6,10 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "core/message_queue.h"
 #include "core/profile.h"
 #include "core/trace.h"
-#include "core/window.h"
 #include "headless/headless_display.h"
 #include "host/screen_saver.h"
 #include "saver/animation_state.h"
@@ -18,6 +16,7 @@
 #include "saver/random.h"
 #include "saver/segment_drawing.h"
 #include "saver/sort_records.h"
+#include "subset/subset.h"
 
 namespace {
 
@@ -26,8 +25,7 @@ namespace {
 class TwentyCornerScene {
 public:
     TwentyCornerScene() : display_(1920, 1080, 0) {
-        kestrane::platform::ResetWindows();
-        kestrane::platform::ResetQueue();
+        kestrane::platform::ResetPlatform();
         kestrane::platform::InstallBackend(&display_);
         hMainInstance = GetModuleHandleA(nullptr);
         WNDCLASSA wc{};
@@ -113,8 +111,7 @@ void BM_HeadlessHour(benchmark::State& state) {
     const bool traced = state.range(0) != 0;
     std::FILE* sink = traced ? std::fopen("/dev/null", "w") : nullptr;
     for (auto _ : state) {
-        kestrane::platform::ResetWindows();
-        kestrane::platform::ResetQueue();
+        kestrane::platform::ResetPlatform();
         kestrane::platform::HeadlessDisplay display(1920, 1080, 1700000000);
         kestrane::platform::InstallBackend(&display);
         display.SetEndTime(3600 * 1000);

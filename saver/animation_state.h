@@ -14,6 +14,9 @@ constexpr UINT START_INTERVAL = 100;     // ms before the first figure
 constexpr UINT PHASE_INTERVAL = 150;     // ms between flashes and explosion steps
 constexpr int MIN_DRAW_INTERVAL = 5;     // ms, the fastest segment period
 constexpr int PALETTE_SIZE = 16;
+// Figures with this many corners or more are drawn in one colour
+// (singleColor) instead of a colour per segment.
+constexpr int SINGLE_COLOR_SIDES = 17;
 
 struct Vertex {
     int32_t x;

@@ -20,7 +20,6 @@ constexpr double CENTER_SPREAD = double(3.0518509e-05f);
 static_assert(CENTER_SPREAD == 1.0 / 32768.0 + 1.0 / 1073741824.0, "centre spread is 2^-15 + 2^-30");
 // The double nearest to 1 / 32767.
 constexpr double ANGLE_SPREAD = 3.051850947599719e-05;
-constexpr int SINGLE_COLOR_SIDES = 17;
 
 }  // namespace
 

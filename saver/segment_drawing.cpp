@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr int SINGLE_COLOR_SIDES = 17;
-
 // Half a span, rounded up for positive spans and toward zero for negative
 // ones: (d + 1) / 2 in truncating division.
 int32_t Half(int32_t d) { return Trunc(d * 0.5 + 0.5); }

@@ -5,11 +5,10 @@
 
 #include <vector>
 
-#include "core/input.h"
-#include "core/message_queue.h"
 #include "core/window.h"
 #include "headless/headless_display.h"
 #include "saver/random.h"
+#include "subset/subset.h"
 
 namespace {
 
@@ -31,9 +30,7 @@ private:
 };
 
 TEST(Damage, EveryPixelALineChangesIsReported) {
-    kestrane::platform::ResetWindows();
-    kestrane::platform::ResetQueue();
-    kestrane::platform::ResetInput();
+    kestrane::platform::ResetPlatform();
     const int w = 400, h = 300;
     RecordingDisplay display(w, h);
     kestrane::platform::InstallBackend(&display);

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "core/message_queue.h"
 #include "core/window.h"
 #include "host/saver_window.h"
 #include "host/start_mode.h"
+#include "subset/subset.h"
 #include "saver/animation_state.h"
 #include "support/headless_test.h"
 
@@ -141,8 +141,7 @@ std::vector<InputCase> InputCases() {
 
 TEST_F(FrameworkTest, FullScreenClosesOnUserInputButNotOnJitter) {
     for (const InputCase& c : InputCases()) {
-        kestrane::platform::ResetWindows();
-        kestrane::platform::ResetQueue();
+        kestrane::platform::ResetPlatform();
         UseDisplay(320, 240);
         size_t next = 0;
         onClock = [&](uint64_t now) {
@@ -261,8 +260,7 @@ TEST_F(MonitorsTest, InputOnABlackMonitorEndsTheSaver) {
         {"application deactivated", [](HWND, HWND blank) { SendMessageA(blank, WM_ACTIVATEAPP, FALSE, 0); }, true},
     };
     for (const Case& c : cases) {
-        kestrane::platform::ResetWindows();
-        kestrane::platform::ResetQueue();
+        kestrane::platform::ResetPlatform();
         UseMonitors();
         bool sent = false;
         onClock = [&](uint64_t now) {

@@ -17,6 +17,7 @@
 #include "core/resources.h"
 #include "dialog/dialog_template.h"
 #include "resource.h"
+#include "support/res_file.h"
 #include "windows.h"
 
 namespace {
@@ -33,9 +34,7 @@ using kestrane::platform::NameOrOrdinal;
 using kestrane::platform::ParseDialogTemplate;
 using kestrane::platform::ResourceBlob;
 using kestrane::platform::ResourceInfo;
-using Bytes = std::vector<unsigned char>;
-
-constexpr WORD kEnglishUs = 0x0409;
+using namespace kestrane::testing;
 
 HMODULE Main() {
     return GetModuleHandleA(nullptr);
@@ -57,95 +56,10 @@ std::string LoadText(HINSTANCE instance, UINT id, int bufferMax = 256) {
     return std::string(buffer.data());
 }
 
-NameOrOrdinal Ordinal(WORD value) {
-    NameOrOrdinal name;
-    name.isOrdinal = true;
-    name.ordinal = value;
-    return name;
-}
-
-NameOrOrdinal Text(std::u16string text) {
-    NameOrOrdinal name;
-    name.text = std::move(text);
-    return name;
-}
-
 std::string Describe(const NameOrOrdinal& name) {
     if (name.isOrdinal) return "#" + std::to_string(name.ordinal);
     return std::string(name.text.begin(), name.text.end());
 }
-
-void PutU16(Bytes& out, unsigned value) {
-    out.push_back(static_cast<unsigned char>(value & 0xFF));
-    out.push_back(static_cast<unsigned char>(value >> 8 & 0xFF));
-}
-
-void PutU32(Bytes& out, uint32_t value) {
-    PutU16(out, value & 0xFFFF);
-    PutU16(out, value >> 16);
-}
-
-void PutName(Bytes& out, const NameOrOrdinal& name) {
-    if (name.isOrdinal) {
-        PutU16(out, 0xFFFF);
-        PutU16(out, name.ordinal);
-        return;
-    }
-    for (char16_t c : name.text) PutU16(out, c);
-    PutU16(out, 0);
-}
-
-void PadTo4(Bytes& out) {
-    while (out.size() % 4 != 0) out.push_back(0);
-}
-
-// A .res file written entry by entry, for resources the program does not
-// have and for damage that windres would never write.
-class ResFile {
-public:
-    ResFile() { Add(Ordinal(0), Ordinal(0), {}, 0); }
-
-    ResFile& Add(const NameOrOrdinal& type, const NameOrOrdinal& name, const Bytes& data,
-                 WORD language = kEnglishUs) {
-        Bytes header;
-        PutName(header, type);
-        PutName(header, name);
-        PadTo4(header);
-        PutU32(header, 0);         // DataVersion
-        PutU16(header, 0x1030);    // MemoryFlags
-        PutU16(header, language);  // LanguageId
-        PutU32(header, 0);         // Version
-        PutU32(header, 0);         // Characteristics
-        PutU32(bytes_, static_cast<uint32_t>(data.size()));
-        PutU32(bytes_, static_cast<uint32_t>(header.size() + 8));
-        bytes_.insert(bytes_.end(), header.begin(), header.end());
-        bytes_.insert(bytes_.end(), data.begin(), data.end());
-        PadTo4(bytes_);
-        return *this;
-    }
-
-    const Bytes& bytes() const { return bytes_; }
-
-private:
-    Bytes bytes_;
-};
-
-// A module of a blob, for the length of one test.
-class ScopedModule {
-public:
-    explicit ScopedModule(const Bytes& bytes) : bytes_(bytes), module_(Create()) {}
-    ~ScopedModule() { DestroyResourceModule(module_); }
-    ScopedModule(const ScopedModule&) = delete;
-    ScopedModule& operator=(const ScopedModule&) = delete;
-
-    HMODULE get() const { return module_; }
-
-private:
-    HMODULE Create() { return CreateResourceModule(ResourceBlob{bytes_.data(), bytes_.size()}); }
-
-    Bytes bytes_;
-    HMODULE module_;
-};
 
 Bytes StringBlock(const std::vector<std::u16string>& texts) {
     Bytes block;

@@ -25,6 +25,11 @@ struct MonitorRect {
 
 constexpr uint64_t kNoDeadline = UINT64_MAX;
 
+// Damage and sending go by strips of this many rows: a slanted line's
+// damage is a column of small rectangles, one per strip, and a display
+// keeps what changed per strip.
+constexpr int kDamageStripRows = 16;
+
 class Backend {
 public:
     virtual ~Backend() = default;
@@ -57,7 +62,7 @@ public:
     // Pixels of a surface-owning window changed inside the given rectangle
     // (surface coordinates). Backends batch this; the core calls Flush before
     // the message loop sleeps. A line's damage comes as a column of small
-    // rectangles, one per strip of 16 rows.
+    // rectangles, one per strip of kDamageStripRows rows.
     virtual void Damage(Window&, int /*left*/, int /*top*/, int /*right*/, int /*bottom*/) {}
     // False for a backend that has nowhere to send pixels: drawing then
     // skips working out what changed.

@@ -1,8 +1,6 @@
 #include "core/input.h"
 
-#include <algorithm>
-#include <cstring>
-
+#include "core/frame.h"
 #include "core/window.h"
 
 namespace kestrane::platform {
@@ -19,7 +17,7 @@ InputState& State() {
     return state;
 }
 
-bool Contains(const gdi::ClipRect& r, int x, int y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
+bool Contains(const ClipRect& r, int x, int y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
 
 bool EnabledChain(Window* w) {
     for (; w; w = w->parent) {
@@ -36,7 +34,7 @@ Window* HitTest(Window& window, int x, int y) {
         if (!child->visible || child->surface) continue;
         int ox, oy;
         SurfaceOwner(*child, &ox, &oy);
-        gdi::ClipRect r{ox - child->ncLeft, oy - child->ncTop, ox - child->ncLeft + child->width,
+        ClipRect r{ox - child->ncLeft, oy - child->ncTop, ox - child->ncLeft + child->width,
                         oy - child->ncTop + child->height};
         if (Contains(r, x, y)) return HitTest(*child, x, y);
     }
@@ -52,16 +50,6 @@ WPARAM ButtonState() {
 }
 
 }  // namespace
-
-bool CloseBoxRect(Window& window, RECT* box) {
-    if ((window.style & WS_CAPTION) != WS_CAPTION || !(window.style & WS_SYSMENU)) return false;
-    // A square button at the right end of the caption.
-    const int size = 14;
-    const int right = window.width - window.ncRight - 2;
-    const int top = window.ncTop - 18 + 2;
-    *box = RECT{right - (size + 2), top, right, top + size};
-    return true;
-}
 
 void PointerInput(Window& owner, UINT message, int x, int y) {
     InputState& s = State();
@@ -85,7 +73,7 @@ void PointerInput(Window& owner, UINT message, int x, int y) {
         }
         if (!EnabledChain(target)) return;
     }
-    gdi::ClipRect client = ClientRectInSurface(*target);
+    ClipRect client = ClientRectInSurface(*target);
     WPARAM flags = ButtonState();
     PostMessageA(target->handle, message, flags, MAKELPARAM(x - client.left, y - client.top));
 }
@@ -150,50 +138,6 @@ BOOL WINAPI ReleaseCapture(void) {
 }
 
 HWND WINAPI GetCapture(void) { return State().capture; }
-
-BOOL WINAPI EnableWindow(HWND handle, BOOL enable) {
-    Window* w = FindWindowRecord(handle);
-    if (!w) return FALSE;
-    const BOOL wasDisabled = !w->enabled;
-    w->enabled = enable != FALSE;
-    if (wasDisabled != !w->enabled) {
-        if (!w->enabled && State().capture == handle) State().capture = nullptr;
-        SendMessageA(handle, WM_ENABLE, enable, 0);
-        InvalidateRect(handle, nullptr, TRUE);
-    }
-    return wasDisabled;
-}
-
-BOOL WINAPI IsWindowEnabled(HWND handle) {
-    Window* w = FindWindowRecord(handle);
-    return w && w->enabled;
-}
-
-BOOL WINAPI IsWindowVisible(HWND handle) {
-    for (Window* w = FindWindowRecord(handle); w; w = w->parent) {
-        if (!w->visible) return FALSE;
-        if (!w->parent) return TRUE;
-    }
-    return FALSE;
-}
-
-BOOL WINAPI SetWindowTextA(HWND handle, LPCSTR text) {
-    Window* w = FindWindowRecord(handle);
-    if (!w) return FALSE;
-    w->title = text ? text : "";
-    if (w->ncTop) w->ncDirty = true;
-    InvalidateRect(handle, nullptr, TRUE);
-    return TRUE;
-}
-
-int WINAPI GetWindowTextA(HWND handle, LPSTR buffer, int bufferMax) {
-    Window* w = FindWindowRecord(handle);
-    if (!w || !buffer || bufferMax <= 0) return 0;
-    const size_t count = std::min(w->title.size(), size_t(bufferMax - 1));
-    std::memcpy(buffer, w->title.data(), count);
-    buffer[count] = '\0';
-    return int(count);
-}
 
 short WINAPI GetKeyState(int virtualKey) {
     if (virtualKey < 0 || virtualKey > 255) return 0;

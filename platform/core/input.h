@@ -20,9 +20,6 @@ void KeyInput(Window& surfaceOwner, UINT message, WPARAM virtualKey);
 // program takes them from the queue, not as they arrive.
 void TrackKeyState(const MSG& msg);
 
-// The close box of a window with a caption, in surface coordinates.
-bool CloseBoxRect(Window& window, RECT* box);
-
 // A window is going away: it loses focus and capture.
 void ForgetInputWindow(HWND window);
 // Between tests.

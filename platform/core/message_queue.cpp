@@ -205,32 +205,6 @@ void WINAPI PostQuitMessage(int exitCode) {
     Q().quitCode = exitCode;
 }
 
-LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM) {
-    switch (message) {
-        case WM_NCCREATE:
-            return TRUE;
-        case WM_CLOSE:
-            DestroyWindow(window);
-            return 0;
-        case WM_PAINT: {
-            PAINTSTRUCT ps;
-            BeginPaint(window, &ps);
-            EndPaint(window, &ps);
-            return 0;
-        }
-        case WM_ERASEBKGND: {
-            kestrane::platform::Window* w = FindWindowRecord(window);
-            if (!w || !w->windowClass->background) return 0;
-            RECT rc;
-            GetClientRect(window, &rc);
-            FillRect(reinterpret_cast<HDC>(wParam), &rc, w->windowClass->background);
-            return 1;
-        }
-        default:
-            return 0;
-    }
-}
-
 UINT_PTR WINAPI SetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC proc) {
     if (!window) kestrane::platform::Unsupported("SetTimer", "timers without a window");
     if (!FindWindowRecord(window)) return 0;

@@ -20,72 +20,9 @@
 #include <utility>
 
 #include "core/diagnostics.h"
-
-// Placed by the build (resources/embed.S.in) around the compiled kestrane.res.
-extern "C" {
-extern const unsigned char kestrane_resource_data[];
-extern const unsigned char kestrane_resource_end[];
-}
+#include "core/icons.h"
 
 namespace kestrane::platform {
-
-bool ByteReader::U16(uint16_t& out) {
-    if (!ok_ || remaining() < 2) return Fail();
-    out = static_cast<uint16_t>(data_[offset_] | data_[offset_ + 1] << 8);
-    offset_ += 2;
-    return true;
-}
-
-bool ByteReader::U32(uint32_t& out) {
-    uint16_t low = 0;
-    uint16_t high = 0;
-    if (!U16(low) || !U16(high)) return false;
-    out = static_cast<uint32_t>(low) | static_cast<uint32_t>(high) << 16;
-    return true;
-}
-
-bool ByteReader::I16(int16_t& out) {
-    uint16_t raw = 0;
-    if (!U16(raw)) return false;
-    out = static_cast<int16_t>(raw);
-    return true;
-}
-
-bool ByteReader::Text(std::u16string& out) {
-    out.clear();
-    for (;;) {
-        uint16_t unit = 0;
-        if (!U16(unit)) return false;
-        if (unit == 0) return true;
-        out.push_back(static_cast<char16_t>(unit));
-    }
-}
-
-bool ByteReader::Name(NameOrOrdinal& out) {
-    out = NameOrOrdinal{};
-    uint16_t first = 0;
-    if (!U16(first)) return false;
-    if (first == 0xFFFF) {
-        out.isOrdinal = true;
-        return U16(out.ordinal);
-    }
-    if (first == 0) return true;
-    std::u16string rest;
-    if (!Text(rest)) return false;
-    out.text.push_back(static_cast<char16_t>(first));
-    out.text += rest;
-    return true;
-}
-
-bool ByteReader::Skip(size_t count) {
-    if (!ok_ || remaining() < count) return Fail();
-    offset_ += count;
-    return true;
-}
-
-bool ByteReader::AlignTo4() {
-    return Skip((4 - offset_ % 4) % 4);
-}
 
 namespace {
 
@@ -109,6 +46,7 @@ struct Module {
 struct Registry {
     std::mutex mutex;
     std::vector<std::unique_ptr<Module>> modules;
+    ResourceBlob program{nullptr, 0};
     Module* main = nullptr;
 };
 
@@ -173,7 +111,14 @@ std::optional<std::vector<Entry>> ParseResFile(ResourceBlob blob) {
 
 Module* MainModuleLocked(Registry& registry) {
     if (registry.main == nullptr) {
-        const ResourceBlob blob = EmbeddedResources();
+        const ResourceBlob blob = registry.program;
+        if (blob.data == nullptr) {
+            // Every program on the subset links its resources, which hand
+            // themselves over before main: only a broken build gets here.
+            std::fprintf(stderr, "kestrane: the program's resources were never registered\n");
+            std::fflush(stderr);
+            std::abort();
+        }
         std::optional<std::vector<Entry>> entries = ParseResFile(blob);
         if (!entries) {
             // The build compiled and embedded this blob: it can only be
@@ -265,118 +210,18 @@ NameOrOrdinal Ordinal(WORD value) {
     return name;
 }
 
-// A 32 x 32 image with the most colours, else the group's first image.
-std::optional<WORD> ChooseIconImage(const Entry& group) {
-    ByteReader reader(group.data, group.size);
-    uint16_t reserved = 0;
-    uint16_t type = 0;
-    uint16_t count = 0;
-    if (!reader.U16(reserved) || !reader.U16(type) || !reader.U16(count)) return std::nullopt;
-    if (reserved != 0 || type != 1 || count == 0) return std::nullopt;
-    std::optional<WORD> first;
-    std::optional<WORD> best;
-    uint16_t bestBits = 0;
-    for (uint16_t i = 0; i < count; ++i) {
-        const unsigned char* sizes = reader.here();
-        uint16_t planes = 0;
-        uint16_t bits = 0;
-        uint32_t bytes = 0;
-        uint16_t id = 0;
-        if (!reader.Skip(4) || !reader.U16(planes) || !reader.U16(bits) || !reader.U32(bytes) || !reader.U16(id)) {
-            return std::nullopt;
-        }
-        if (!first) first = id;
-        if (sizes[0] == 32 && sizes[1] == 32 && (!best || bits > bestBits)) {
-            best = id;
-            bestBits = bits;
-        }
-    }
-    return best ? best : first;
-}
-
-// An icon image as an RT_ICON holds it: a BITMAPINFOHEADER whose height
-// counts the colour bitmap and the AND mask together, the colour table,
-// then both bitmaps from the bottom row up, rows padded to 32 bits.
-std::unique_ptr<IconImage> DecodeIconImage(const Entry& entry) {
-    ByteReader reader(entry.data, entry.size);
-    uint32_t headerSize = 0;
-    uint32_t width = 0;
-    uint32_t doubleHeight = 0;
-    uint16_t planes = 0;
-    uint16_t bits = 0;
-    uint32_t compression = 0;
-    uint32_t coloursUsed = 0;
-    reader.U32(headerSize);
-    reader.U32(width);
-    reader.U32(doubleHeight);
-    reader.U16(planes);
-    reader.U16(bits);
-    reader.U32(compression);
-    reader.Skip(12);  // image size, resolution
-    reader.U32(coloursUsed);
-    if (!reader.ok() || headerSize < 40 || headerSize > entry.size) return nullptr;
-    // Icons are at most 256 pixels a side; a top-down (negative) height
-    // has no place in an icon either.
-    if (width == 0 || width > 256 || doubleHeight == 0 || doubleHeight > 512 || doubleHeight % 2 != 0) {
-        return nullptr;
-    }
-    if (planes != 1 || compression != 0) return nullptr;
-    if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32) return nullptr;
-    const size_t height = doubleHeight / 2;
-    size_t paletteSize = coloursUsed;
-    if (bits <= 8) {
-        if (coloursUsed > (1u << bits)) return nullptr;
-        if (coloursUsed == 0) paletteSize = size_t{1} << bits;
-    } else if (coloursUsed > 256) {
-        return nullptr;
-    }
-    const size_t colourStride = (width * bits + 31) / 32 * 4;
-    const size_t maskStride = (width + 31) / 32 * 4;
-    const size_t paletteOffset = headerSize;
-    const size_t colourOffset = paletteOffset + paletteSize * 4;
-    const size_t maskOffset = colourOffset + colourStride * height;
-    if (maskOffset + maskStride * height > entry.size) return nullptr;
-
-    const unsigned char* data = entry.data;
-    auto paletteColour = [&](size_t index) -> uint32_t {
-        if (index >= paletteSize) return 0;
-        const unsigned char* quad = data + paletteOffset + index * 4;
-        return static_cast<uint32_t>(quad[2]) << 16 | static_cast<uint32_t>(quad[1]) << 8 | quad[0];
-    };
-
-    auto image = std::make_unique<IconImage>();
-    image->width = static_cast<int>(width);
-    image->height = static_cast<int>(height);
-    image->pixels.resize(width * height);
-    image->mask.resize(width * height);
-    for (size_t y = 0; y < height; ++y) {
-        const size_t sourceRow = height - 1 - y;
-        const unsigned char* colours = data + colourOffset + sourceRow * colourStride;
-        const unsigned char* mask = data + maskOffset + sourceRow * maskStride;
-        for (size_t x = 0; x < width; ++x) {
-            uint32_t pixel = 0;
-            switch (bits) {
-                case 1: pixel = paletteColour(colours[x / 8] >> (7 - x % 8) & 1); break;
-                case 4: pixel = paletteColour(x % 2 == 0 ? colours[x / 2] >> 4 : colours[x / 2] & 0x0F); break;
-                case 8: pixel = paletteColour(colours[x]); break;
-                default: {
-                    const unsigned char* bgr = colours + x * (bits / 8);
-                    pixel = static_cast<uint32_t>(bgr[2]) << 16 | static_cast<uint32_t>(bgr[1]) << 8 | bgr[0];
-                }
-            }
-            image->pixels[y * width + x] = pixel;
-            image->mask[y * width + x] = (mask[x / 8] >> (7 - x % 8) & 1) != 0;
-        }
-    }
-    return image;
-}
-
 }  // namespace
 
+void RegisterProgramResources(ResourceBlob blob) {
+    Registry& registry = TheRegistry();
+    std::lock_guard<std::mutex> lock(registry.mutex);
+    registry.program = blob;
+}
+
 ResourceBlob EmbeddedResources() {
-    const auto begin = reinterpret_cast<uintptr_t>(kestrane_resource_data);
-    const auto end = reinterpret_cast<uintptr_t>(kestrane_resource_end);
-    return ResourceBlob{kestrane_resource_data, static_cast<size_t>(end - begin)};
+    Registry& registry = TheRegistry();
+    std::lock_guard<std::mutex> lock(registry.mutex);
+    return registry.program;
 }
 
 HMODULE CreateResourceModule(ResourceBlob blob) {
@@ -523,11 +368,11 @@ HICON WINAPI LoadIconA(HINSTANCE instance, LPCSTR name) {
     for (const auto& loaded : module->icons) {
         if (loaded.first == group) return reinterpret_cast<HICON>(loaded.second.get());
     }
-    const std::optional<WORD> imageId = ChooseIconImage(*group);
+    const std::optional<WORD> imageId = ChooseIconImage(group->data, group->size);
     if (!imageId) return nullptr;
     const Entry* imageEntry = FindEntry(*module, Ordinal(RT_ICON), Ordinal(*imageId));
     if (imageEntry == nullptr) return nullptr;
-    std::unique_ptr<IconImage> image = DecodeIconImage(*imageEntry);
+    std::unique_ptr<IconImage> image = DecodeIconImage(imageEntry->data, imageEntry->size);
     if (!image) return nullptr;
     const HICON handle = reinterpret_cast<HICON>(image.get());
     module->icons.emplace_back(group, std::move(image));

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "core/byte_reader.h"
+#include "core/icons.h"
 #include "windows.h"
 
 namespace kestrane::platform {
@@ -29,49 +31,13 @@ struct ResourceBlob {
     size_t size;
 };
 
-// The program's own resources, as embedded by the build.
+// The program's own resources: the build embeds the compiled kestrane.res in
+// every program and hands its bytes over here before main
+// (resources/register_resources.cpp), so the subset names no symbol of the
+// program. The module of a NULL handle is made of them on first use.
+void RegisterProgramResources(ResourceBlob blob);
+// The bytes registered; no data when nothing was.
 ResourceBlob EmbeddedResources();
-
-// A name in a resource file or a dialog template: either a 16-bit ordinal
-// or a UTF-16 text. An empty text stands for "none" where a template allows
-// that (no menu, the default dialog class, an empty title).
-struct NameOrOrdinal {
-    bool isOrdinal = false;
-    WORD ordinal = 0;
-    std::u16string text;
-};
-
-// Reads the little-endian fields of resource formats and never past the end
-// of its bytes. A read that does not fit fails and leaves the reader failed,
-// so a parser may read a run of fields and check once.
-class ByteReader {
-public:
-    ByteReader(const unsigned char* data, size_t size) : data_(data), size_(size) {}
-
-    bool U16(uint16_t& out);
-    bool U32(uint32_t& out);
-    bool I16(int16_t& out);
-    // Zero-terminated UTF-16; the terminator is read but not kept.
-    bool Text(std::u16string& out);
-    // 0xFFFF followed by an ordinal, or a zero-terminated UTF-16 text.
-    bool Name(NameOrOrdinal& out);
-    bool Skip(size_t count);
-    // To the next multiple of four bytes from the start of the data.
-    bool AlignTo4();
-
-    bool ok() const { return ok_; }
-    size_t offset() const { return offset_; }
-    size_t remaining() const { return size_ - offset_; }
-    const unsigned char* here() const { return data_ + offset_; }
-
-private:
-    bool Fail() { return ok_ = false; }
-
-    const unsigned char* data_;
-    size_t size_;
-    size_t offset_ = 0;
-    bool ok_ = true;
-};
 
 // One entry of a module, as enumerated by ListResources.
 struct ResourceInfo {
@@ -93,14 +59,6 @@ void DestroyResourceModule(HMODULE module);
 
 // Every entry of a module in file order (empty for an unknown module).
 std::vector<ResourceInfo> ListResources(HMODULE module);
-
-// An icon's picture as loaded by LoadIconA: the best image of its group
-// for a 32 x 32 icon, decoded row by row from the top.
-struct IconImage {
-    int width, height;
-    std::vector<uint32_t> pixels;  // 0x00RRGGBB, width * height of them
-    std::vector<bool> mask;        // true = transparent
-};
 
 // The picture behind a handle from LoadIconA; nullptr for any other value.
 const IconImage* IconImageFromHandle(HICON icon);

@@ -24,8 +24,6 @@ void StartTrace(std::FILE* out) {
     if (out) g_originMs = CurrentBackend().NowMs();
 }
 
-bool TraceEnabled() { return g_out != nullptr; }
-
 void TraceSetTimer(UINT_PTR id, UINT period) {
     if (g_out) std::fprintf(g_out, "%llu SetTimer %llu %u\n", Elapsed(), (unsigned long long)id, period);
 }

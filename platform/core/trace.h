@@ -14,7 +14,6 @@ namespace kestrane::platform {
 // Start writing the trace to `out` (nullptr stops it). The stream stays the
 // caller's.
 void StartTrace(std::FILE* out);
-bool TraceEnabled();
 
 void TraceSetTimer(UINT_PTR id, UINT period);
 void TraceKillTimer(UINT_PTR id);

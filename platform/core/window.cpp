@@ -6,10 +6,11 @@
 #include <unordered_map>
 
 #include "core/backend.h"
+#include "core/device_context.h"
 #include "core/diagnostics.h"
+#include "core/frame.h"
 #include "core/input.h"
 #include "core/message_queue.h"
-#include "gdi/objects.h"
 
 namespace kestrane::platform {
 namespace {
@@ -98,22 +99,22 @@ Window* SurfaceOwner(Window& window, int* originX, int* originY) {
     return w->surface ? w : nullptr;
 }
 
-gdi::ClipRect ClientRectInSurface(Window& window) {
+ClipRect ClientRectInSurface(Window& window) {
     int ox = 0, oy = 0;
     SurfaceOwner(window, &ox, &oy);
-    return gdi::ClipRect{ox, oy, ox + window.ClientWidth(), oy + window.ClientHeight()};
+    return ClipRect{ox, oy, ox + window.ClientWidth(), oy + window.ClientHeight()};
 }
 
-gdi::ClipRect VisibleClip(Window& window) {
+ClipRect VisibleClip(Window& window) {
     int ox = 0, oy = 0;
     Window* owner = SurfaceOwner(window, &ox, &oy);
     if (!owner) return {0, 0, 0, 0};
-    gdi::ClipRect clip{0, 0, owner->surface->width, owner->surface->height};
+    ClipRect clip{0, 0, owner->surface->width, owner->surface->height};
     // Cut by the client area of the window and of every ancestor up to the
     // surface's owner.
     for (Window* w = &window; w; w = w->parent) {
         if (!w->visible) return {0, 0, 0, 0};
-        gdi::ClipRect r = ClientRectInSurface(*w);
+        ClipRect r = ClientRectInSurface(*w);
         clip.left = std::max(clip.left, r.left);
         clip.top = std::max(clip.top, r.top);
         clip.right = std::min(clip.right, r.right);
@@ -123,17 +124,6 @@ gdi::ClipRect VisibleClip(Window& window) {
     if (clip.right < clip.left) clip.right = clip.left;
     if (clip.bottom < clip.top) clip.bottom = clip.top;
     return clip;
-}
-
-void NonClientInsets(DWORD style, bool child, int* left, int* top, int* right, int* bottom) {
-    *left = *top = *right = *bottom = 0;
-    const bool caption = (style & WS_CAPTION) == WS_CAPTION;
-    if (caption || (style & WS_DLGFRAME) || (!child && (style & DS_MODALFRAME))) {
-        *left = *top = *right = *bottom = 3;  // the classic dialog frame
-    } else if ((style & WS_BORDER) && !child) {
-        *left = *top = *right = *bottom = 1;
-    }
-    if (caption) *top += 18;
 }
 
 void RequestClose() {
@@ -154,9 +144,7 @@ void RequestClose() {
 
 void ResetWindows() {
     auto& reg = Reg();
-    for (Window* w : reg.all) {
-        if (w->ownDC) gdi::UnregisterDC(w->ownDC.get());
-    }
+    ResetDeviceContexts();
     reg.byHandle.clear();
     reg.all.clear();
     reg.topLevel.clear();
@@ -240,13 +228,7 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
         w->surface->height = w->height;
         w->surface->pixels.assign(size_t(w->width) * size_t(w->height), 0);
     }
-    if (w->windowClass->style & CS_OWNDC) {
-        w->ownDC = std::make_unique<kestrane::gdi::DeviceContext>();
-        w->ownDC->window = w;
-        w->ownDC->own = true;
-        kestrane::gdi::ResetDeviceContext(*w->ownDC);
-        kestrane::gdi::RegisterDC(w->ownDC.get());
-    }
+    if (w->windowClass->style & CS_OWNDC) w->ownDC = kestrane::platform::MakeOwnDC(*w);
     reg.all.push_back(w);
     reg.byHandle.emplace(reinterpret_cast<uintptr_t>(w->handle), std::move(owned));
     if (kestrane::platform::HasBackend()) kestrane::platform::CurrentBackend().WindowCreated(*w);
@@ -292,7 +274,7 @@ void Release(Window* w) {
     RemoveWindowMessagesAndTimers(w->handle);
     ForgetInputWindow(w->handle);
     if (HasBackend()) CurrentBackend().WindowDestroyed(*w);
-    if (w->ownDC) gdi::UnregisterDC(w->ownDC.get());
+    ForgetWindowDCs(*w);
     auto& reg = Reg();
     if (reg.foreground == w->handle) reg.foreground = nullptr;
     if (w->parent) Erase(w->parent->children, w);
@@ -316,6 +298,11 @@ BOOL WINAPI DestroyWindow(HWND handle) {
 BOOL WINAPI IsWindow(HWND handle) { return kestrane::platform::ResolveWindow(handle) != nullptr; }
 
 BOOL WINAPI ShowWindow(HWND handle, int command) {
+    // A window here is shown or hidden: minimized, maximized or shown
+    // without activation would all come out as plainly shown.
+    if (command != SW_HIDE && command != SW_SHOW && command != SW_SHOWNORMAL) {
+        kestrane::platform::Unsupported("ShowWindow", "only SW_HIDE, SW_SHOW and SW_SHOWNORMAL");
+    }
     Window* w = FindWindowRecord(handle);
     if (!w) return FALSE;
     bool was = w->visible;

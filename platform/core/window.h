@@ -9,11 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "gdi/raster.h"
-
-namespace kestrane::gdi {
-struct DeviceContext;
-}
+#include "core/device_context.h"
+#include "core/surface.h"
 
 namespace kestrane::platform {
 
@@ -33,7 +30,14 @@ struct WindowSurface {
     int width = 0;
     int height = 0;
     std::vector<uint32_t> pixels;  // 0x00RRGGBB
-    gdi::Surface View() { return gdi::Surface{width, height, pixels.data(), width}; }
+    Surface View() { return Surface{width, height, pixels.data(), width}; }
+};
+
+// What a higher layer keeps for one window (a dialog's procedure and font, a
+// control's state). The window record holds it and frees it with itself,
+// after WM_NCDESTROY, so it never outlives the window or leaks past it.
+struct WindowExtension {
+    virtual ~WindowExtension() = default;
 };
 
 struct Window {
@@ -71,9 +75,9 @@ struct Window {
     // has no procedure here and is never destroyed by us, only forgotten.
     bool foreign = false;
     std::unique_ptr<WindowSurface> surface;     // top-level windows only
-    std::unique_ptr<gdi::DeviceContext> ownDC;  // classes with CS_OWNDC
-    LONG_PTR userData = 0;                      // backends keep their ids here
-    void* backendData = nullptr;
+    std::unique_ptr<DeviceContext> ownDC;       // classes with CS_OWNDC
+    std::unique_ptr<WindowExtension> extension;
+    void* backendData = nullptr;                // the display's own record
 };
 
 // Look up a handle; nullptr for anything that is not a live window. Safe on
@@ -86,11 +90,11 @@ Window* ResolveWindow(HWND handle);
 // the window's client origin within that surface.
 Window* SurfaceOwner(Window& window, int* originX, int* originY);
 // The window's client rectangle in its surface's coordinates (not clipped).
-gdi::ClipRect ClientRectInSurface(Window& window);
+ClipRect ClientRectInSurface(Window& window);
 // The part of the surface this window may draw on, in surface coordinates:
 // its own rectangle cut by its ancestors'; empty while it or an ancestor is
 // hidden.
-gdi::ClipRect VisibleClip(Window& window);
+ClipRect VisibleClip(Window& window);
 // Top-level windows, in creation order.
 const std::vector<Window*>& TopLevelWindows();
 // All live windows, for the message loop's paint search.
@@ -99,9 +103,6 @@ const std::vector<Window*>& AllWindows();
 // Post WM_CLOSE to every top-level window: the way a backend asks the
 // program to end (end of a headless run, SIGTERM, a lost display).
 void RequestClose();
-
-// The frame a window of this style gets around its client area.
-void NonClientInsets(DWORD style, bool child, int* left, int* top, int* right, int* bottom);
 
 // Forget every window and class without sending any message: a fresh
 // start for the next test in the same process.

@@ -1,30 +1,23 @@
 // The "Button" class: push buttons (with the default button's frame) and
 // group boxes.
-#include <unordered_map>
-
+#include "core/diagnostics.h"
 #include "core/window.h"
 #include "dialog/classic_look.h"
 #include "dialog/controls.h"
+#include "dialog/window_state.h"
 
 namespace kestrane::dialog {
 namespace {
 
-constexpr DWORD kTypeMask = 0x0F;
-
-struct ButtonState {
+struct ButtonState : platform::WindowExtension {
     bool pressed = false;   // drawn pushed in
     bool tracking = false;  // the left button went down on it
     bool spaceDown = false;
 };
 
-std::unordered_map<HWND, ButtonState>& States() {
-    static auto* states = new std::unordered_map<HWND, ButtonState>();
-    return *states;
-}
-
 DWORD Type(HWND window) {
     platform::Window* w = platform::FindWindowRecord(window);
-    return w ? (w->style & kTypeMask) : 0;
+    return w ? (w->style & kButtonTypeMask) : 0;
 }
 
 // The default frame goes to the focused push button, else to the one
@@ -99,16 +92,24 @@ bool Inside(HWND window, LPARAM position) {
 bool IsPushButton(HWND window) {
     platform::Window* w = platform::FindWindowRecord(window);
     if (!w || w->proc != ButtonProc) return false;
-    const DWORD type = w->style & kTypeMask;
+    const DWORD type = w->style & kButtonTypeMask;
     return type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON;
 }
 
 LRESULT CALLBACK ButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     platform::Window* w = platform::FindWindowRecord(window);
     if (!w) return 0;
-    const bool group = (w->style & kTypeMask) == BS_GROUPBOX;
-    ButtonState& state = States()[window];
+    const DWORD type = w->style & kButtonTypeMask;
+    const bool group = type == BS_GROUPBOX;
+    ButtonState& state = StateOf<ButtonState>(*w);
     switch (message) {
+        case WM_NCCREATE:
+            // Check boxes, radio buttons and owner-drawn buttons would be
+            // drawn as push buttons.
+            if (type != BS_PUSHBUTTON && type != BS_DEFPUSHBUTTON && type != BS_GROUPBOX) {
+                platform::Unsupported("Button", "only push buttons, default push buttons and group boxes");
+            }
+            return DefWindowProcA(window, message, wParam, lParam);
         case WM_PAINT: {
             PAINTSTRUCT ps;
             BeginPaint(window, &ps);
@@ -165,9 +166,6 @@ LRESULT CALLBACK ButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
             return 0;
         case WM_GETDLGCODE:
             return group ? 0 : 1;
-        case WM_NCDESTROY:
-            States().erase(window);
-            return 0;
         default:
             return DefWindowProcA(window, message, wParam, lParam);
     }

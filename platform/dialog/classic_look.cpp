@@ -1,11 +1,12 @@
 #include "dialog/classic_look.h"
 
 #include <algorithm>
-#include <unordered_map>
 
 #include "core/backend.h"
-#include "core/input.h"
+#include "core/frame.h"
 #include "core/window.h"
+#include "dialog/dialog_manager.h"
+#include "dialog/window_state.h"
 
 namespace kestrane::dialog {
 
@@ -31,9 +32,9 @@ bool Canvas::ForWholeWindow(Window& window, Canvas* canvas) {
     canvas->surface_ = owner->surface->View();
     canvas->ox_ = ox - window.ncLeft;
     canvas->oy_ = oy - window.ncTop;
-    gdi::ClipRect clip{canvas->ox_, canvas->oy_, canvas->ox_ + window.width, canvas->oy_ + window.height};
+    platform::ClipRect clip{canvas->ox_, canvas->oy_, canvas->ox_ + window.width, canvas->oy_ + window.height};
     if (window.parent && !window.surface) {
-        gdi::ClipRect parent = platform::VisibleClip(*window.parent);
+        platform::ClipRect parent = platform::VisibleClip(*window.parent);
         clip.left = std::max(clip.left, parent.left);
         clip.top = std::max(clip.top, parent.top);
         clip.right = std::min(clip.right, parent.right);
@@ -110,33 +111,23 @@ void Canvas::Arrow(const RECT& r, bool right, uint32_t color) {
     }
 }
 
-namespace {
-
-std::unordered_map<HWND, std::shared_ptr<gdi::Font>>& Fonts() {
-    static auto* fonts = new std::unordered_map<HWND, std::shared_ptr<gdi::Font>>();
-    return *fonts;
-}
-
-}  // namespace
-
 std::shared_ptr<gdi::Font> WindowFont(HWND window) {
     for (Window* w = platform::FindWindowRecord(window); w; w = w->parent) {
-        auto it = Fonts().find(w->handle);
-        if (it != Fonts().end()) return it->second;
+        if (const DialogState* dialog = FindState<DialogState>(*w); dialog && dialog->font) return dialog->font;
     }
     return gdi::Font::Open("MS Sans Serif", 8);
 }
 
-void SetWindowFont(HWND window, std::shared_ptr<gdi::Font> font) { Fonts()[window] = std::move(font); }
-void ForgetWindowFont(HWND window) { Fonts().erase(window); }
+namespace {
 
-void PaintNonClient(Window& window) {
-    window.ncDirty = false;
-    if (!window.ncLeft && !window.ncTop) return;
+// The frame: a raised edge, or a black line for a plain border; the
+// caption in the active or inactive colour with the title and the close
+// box.
+void PaintFrame(Window& window) {
     Canvas canvas;
     if (!Canvas::ForWholeWindow(window, &canvas)) return;
     const int w = window.width, h = window.height;
-    if (window.ncLeft >= 3) {
+    if (platform::HasDialogFrame(window)) {
         // The dialog frame: a raised edge and a ring of face colour.
         canvas.Frame(RECT{0, 0, w, h}, kFace, kDarkShadow);
         canvas.Frame(RECT{1, 1, w - 1, h - 1}, kHighlight, kShadow);
@@ -144,9 +135,11 @@ void PaintNonClient(Window& window) {
     } else {
         canvas.Frame(RECT{0, 0, w, h}, kDarkShadow, kDarkShadow);
     }
-    if ((window.style & WS_CAPTION) != WS_CAPTION) return;
+    RECT caption;
+    if (!platform::CaptionRect(window, &caption)) return;
     const bool active = GetForegroundWindow() == window.handle;
-    const RECT bar{window.ncLeft, window.ncTop - 18, w - window.ncRight, window.ncTop - 1};
+    // The caption's last row is a line of face colour above the client area.
+    const RECT bar{caption.left, caption.top, caption.right, caption.bottom - 1};
     canvas.Fill(bar, active ? kActiveCaption : kInactiveCaption);
     canvas.Fill(bar.left, bar.bottom, bar.right, bar.bottom + 1, kFace);
     auto font = gdi::Font::Open("MS Sans Serif", 8, true);
@@ -165,5 +158,9 @@ void PaintNonClient(Window& window) {
         }
     }
 }
+
+}  // namespace
+
+void StartClassicLook() { platform::SetFramePainter(PaintFrame); }
 
 }  // namespace kestrane::dialog

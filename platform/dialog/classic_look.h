@@ -63,14 +63,13 @@ private:
     bool drew_ = false;
 };
 
-// The font a dialog and its controls use (set by the dialog manager; the
-// 8-point dialog font when none was set).
+// The font a dialog and its controls use: the dialog's (its template's);
+// the 8-point dialog font outside a dialog.
 std::shared_ptr<gdi::Font> WindowFont(HWND window);
-void SetWindowFont(HWND window, std::shared_ptr<gdi::Font> font);
-void ForgetWindowFont(HWND window);
 
-// The frame and caption of a window that has them.
-void PaintNonClient(platform::Window& window);
+// Hands the window side this look's painter of window frames. Called at
+// start-up.
+void StartClassicLook();
 
 }  // namespace kestrane::dialog
 

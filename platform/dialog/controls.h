@@ -8,6 +8,10 @@
 
 namespace kestrane::dialog {
 
+// The low bits of a control's style that say which kind of its class it is.
+constexpr DWORD kButtonTypeMask = 0x0F;  // BS_PUSHBUTTON, BS_DEFPUSHBUTTON, BS_GROUPBOX
+constexpr DWORD kStaticTypeMask = 0x1F;  // SS_LEFT, SS_CENTER, SS_RIGHT, SS_ICON
+
 // Registers the control classes (again after the registry was reset).
 void RegisterControlClasses(HINSTANCE instance);
 

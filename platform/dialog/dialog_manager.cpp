@@ -4,30 +4,22 @@
 #include "dialog/dialog_manager.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
-#include <unordered_map>
 
+#include "core/diagnostics.h"
+#include "core/frame.h"
 #include "core/window.h"
 #include "dialog/classic_look.h"
 #include "dialog/controls.h"
 #include "dialog/dialog_template.h"
+#include "dialog/window_state.h"
 
 namespace kestrane::dialog {
 
 const char DIALOG_CLASS[] = "#32770";
 
 namespace {
-
-struct DialogState {
-    DLGPROC procedure = nullptr;
-    bool ended = false;
-    INT_PTR result = 0;
-};
-
-std::unordered_map<HWND, DialogState>& Dialogs() {
-    static auto* dialogs = new std::unordered_map<HWND, DialogState>();
-    return *dialogs;
-}
 
 std::string Narrow(const std::u16string& text) {
     std::string out;
@@ -42,12 +34,20 @@ int Scale(int value, int numerator, int denominator) {
     return int(product >= 0 ? (product + denominator / 2) / denominator : -((-product + denominator / 2) / denominator));
 }
 
-const char* PredefinedClass(WORD ordinal) {
-    switch (ordinal) {
+// The class a template's control names; a predefined class outside the
+// subset (an edit box, a list box, a combo box) fails loudly.
+std::string ControlClass(const platform::NameOrOrdinal& name) {
+    if (!name.isOrdinal) return Narrow(name.text);
+    switch (name.ordinal) {
         case platform::kDialogClassButton: return "Button";
         case platform::kDialogClassStatic: return "Static";
         case platform::kDialogClassScrollBar: return "ScrollBar";
-        default: return nullptr;
+        default: {
+            char detail[96];
+            std::snprintf(detail, sizeof detail, "controls of predefined class 0x%04X (only Button, Static, ScrollBar)",
+                          unsigned(name.ordinal));
+            platform::Unsupported("DialogBoxParamA", detail);
+        }
     }
 }
 
@@ -104,7 +104,7 @@ HWND DefaultButton(HWND dialog) {
     platform::Window* d = platform::FindWindowRecord(dialog);
     if (d) {
         for (platform::Window* c : d->children) {
-            if (IsPushButton(c->handle) && (c->style & 0x0F) == BS_DEFPUSHBUTTON) return c->handle;
+            if (IsPushButton(c->handle) && (c->style & kButtonTypeMask) == BS_DEFPUSHBUTTON) return c->handle;
         }
     }
     return GetDlgItem(dialog, IDOK);
@@ -118,7 +118,7 @@ void Command(HWND dialog, int id) {
 
 HWND DialogOf(HWND window) {
     for (platform::Window* w = platform::FindWindowRecord(window); w; w = w->parent) {
-        if (Dialogs().count(w->handle)) return w->handle;
+        if (FindState<DialogState>(*w)) return w->handle;
     }
     return nullptr;
 }
@@ -135,8 +135,11 @@ void RegisterDialogClasses(HINSTANCE instance) {
 }
 
 void AttachDialog(HWND window, DLGPROC procedure, std::shared_ptr<gdi::Font> font) {
-    Dialogs()[window].procedure = procedure;
-    SetWindowFont(window, std::move(font));
+    platform::Window* w = platform::FindWindowRecord(window);
+    if (!w) return;
+    DialogState& state = StateOf<DialogState>(*w);
+    state.procedure = procedure;
+    state.font = std::move(font);
 }
 
 INT_PTR RunModal(HWND dialog, HWND owner) {
@@ -148,8 +151,8 @@ INT_PTR RunModal(HWND dialog, HWND owner) {
     bool quit = false;
     int quitCode = 0;
     for (;;) {
-        auto it = Dialogs().find(dialog);
-        if (it == Dialogs().end() || it->second.ended) break;
+        const DialogState* state = FindState<DialogState>(dialog);
+        if (!state || state->ended) break;
         MSG msg;
         const BOOL got = GetMessageA(&msg, nullptr, 0, 0);
         if (got == 0 || got == -1) {
@@ -163,9 +166,8 @@ INT_PTR RunModal(HWND dialog, HWND owner) {
             DispatchMessageA(&msg);
         }
     }
-    INT_PTR result = 0;
-    auto it = Dialogs().find(dialog);
-    if (it != Dialogs().end()) result = it->second.result;
+    const DialogState* state = FindState<DialogState>(dialog);
+    const INT_PTR result = state ? state->result : 0;
     if (ownerWasEnabled) EnableWindow(owner, TRUE);
     if (IsWindow(dialog)) DestroyWindow(dialog);
     if (owner && IsWindow(owner)) SetForegroundWindow(owner);
@@ -175,7 +177,8 @@ INT_PTR RunModal(HWND dialog, HWND owner) {
 
 }  // namespace kestrane::dialog
 
-using kestrane::dialog::Dialogs;
+using kestrane::dialog::DialogState;
+using kestrane::dialog::FindState;
 using kestrane::platform::FindWindowRecord;
 
 INT_PTR WINAPI DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC procedure,
@@ -213,19 +216,20 @@ INT_PTR WINAPI DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND own
 
     HWND firstTabStop = nullptr;
     for (const kestrane::platform::DialogItemTemplate& item : t.items) {
-        std::string className = item.windowClass.isOrdinal
-                                    ? std::string(kestrane::dialog::PredefinedClass(item.windowClass.ordinal)
-                                                      ? kestrane::dialog::PredefinedClass(item.windowClass.ordinal)
-                                                      : "")
-                                    : kestrane::dialog::Narrow(item.windowClass.text);
-        if (className.empty()) continue;
+        const std::string className = kestrane::dialog::ControlClass(item.windowClass);
         std::string title = item.title.isOrdinal ? std::string() : kestrane::dialog::Narrow(item.title.text);
-        const bool icon = className == "Static" && (item.style & 0x1F) == SS_ICON;
+        const bool icon = className == "Static" && (item.style & kestrane::dialog::kStaticTypeMask) == SS_ICON;
         const int width = icon ? 32 : toX(item.cx), height = icon ? 32 : toY(item.cy);
         HWND control = CreateWindowExA(item.exStyle, className.c_str(), title.c_str(), item.style | WS_CHILD,
                                        toX(item.x), toY(item.y), width, height, dialog,
                                        reinterpret_cast<HMENU>(uintptr_t(item.id)), instance, nullptr);
-        if (!control) continue;
+        if (!control) {
+            // A control that cannot be made (a class nobody registered, a
+            // procedure that refuses WM_CREATE) fails the whole dialog, and
+            // DialogBoxParamA then returns -1.
+            DestroyWindow(dialog);
+            return -1;
+        }
         if (icon && item.title.isOrdinal) {
             kestrane::dialog::SetStaticIcon(control, LoadIconA(instance, MAKEINTRESOURCEA(item.title.ordinal)));
         }
@@ -238,10 +242,10 @@ INT_PTR WINAPI DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND own
 }
 
 BOOL WINAPI EndDialog(HWND dialog, INT_PTR result) {
-    auto it = Dialogs().find(dialog);
-    if (it == Dialogs().end()) return FALSE;
-    it->second.ended = true;
-    it->second.result = result;
+    DialogState* state = FindState<DialogState>(dialog);
+    if (!state) return FALSE;
+    state->ended = true;
+    state->result = result;
     // Hidden at once, destroyed when the modal loop ends.
     ShowWindow(dialog, SW_HIDE);
     return TRUE;
@@ -262,9 +266,9 @@ int WINAPI GetDlgCtrlID(HWND control) {
 }
 
 LRESULT WINAPI DefDlgProcA(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto it = Dialogs().find(dialog);
-    if (it != Dialogs().end() && it->second.procedure && message != WM_NCDESTROY) {
-        if (it->second.procedure(dialog, message, wParam, lParam)) return TRUE;
+    const DialogState* state = FindState<DialogState>(dialog);
+    if (state && state->procedure && message != WM_NCDESTROY) {
+        if (state->procedure(dialog, message, wParam, lParam)) return TRUE;
     }
     switch (message) {
         case WM_ERASEBKGND: {
@@ -279,9 +283,6 @@ LRESULT WINAPI DefDlgProcA(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
             // The close box and Alt+F4 mean Cancel.
             kestrane::dialog::Command(dialog, IDCANCEL);
             return 0;
-        case WM_SYSCOMMAND:
-            if ((wParam & 0xFFF0) == SC_CLOSE) SendMessageA(dialog, WM_CLOSE, 0, 0);
-            return 0;
         case WM_ACTIVATE: {
             if (kestrane::platform::Window* w = FindWindowRecord(dialog)) {
                 w->ncDirty = true;
@@ -289,10 +290,6 @@ LRESULT WINAPI DefDlgProcA(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
             }
             return 0;
         }
-        case WM_NCDESTROY:
-            Dialogs().erase(dialog);
-            kestrane::dialog::ForgetWindowFont(dialog);
-            return 0;
         default:
             return DefWindowProcA(dialog, message, wParam, lParam);
     }

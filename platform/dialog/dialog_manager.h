@@ -7,11 +7,20 @@
 
 #include <memory>
 
+#include "core/window.h"
 #include "gdi/text.h"
 
 namespace kestrane::dialog {
 
 extern const char DIALOG_CLASS[];
+
+// A dialog's part of its window record.
+struct DialogState : platform::WindowExtension {
+    DLGPROC procedure = nullptr;
+    std::shared_ptr<gdi::Font> font;  // the dialog's and its controls'
+    bool ended = false;
+    INT_PTR result = 0;
+};
 
 // Registers the dialog class and the control classes.
 void RegisterDialogClasses(HINSTANCE instance);

@@ -19,9 +19,7 @@ namespace kestrane::platform {
 constexpr WORD kDialogClassButton = 0x0080;
 constexpr WORD kDialogClassEdit = 0x0081;
 constexpr WORD kDialogClassStatic = 0x0082;
-constexpr WORD kDialogClassListBox = 0x0083;
 constexpr WORD kDialogClassScrollBar = 0x0084;
-constexpr WORD kDialogClassComboBox = 0x0085;
 
 struct DialogItemTemplate {
     DWORD style = 0;

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "core/diagnostics.h"
+#include "core/frame.h"
 #include "core/window.h"
 #include "dialog/classic_look.h"
 #include "dialog/dialog_manager.h"
@@ -27,7 +28,11 @@ INT_PTR CALLBACK MessageBoxProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
 
 int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     using namespace kestrane::dialog;
-    if ((type & 0x0F) != MB_OK) kestrane::platform::Unsupported("MessageBoxA", "buttons other than MB_OK");
+    // One OK button and nothing else: another set of buttons, an icon, a
+    // default button or a modality would all be dropped without a word.
+    if (type != MB_OK) {
+        kestrane::platform::Unsupported("MessageBoxA", "only MB_OK, without icon, default-button or other flags");
+    }
     HINSTANCE instance = GetModuleHandleA(nullptr);
     RegisterDialogClasses(instance);
     auto font = kestrane::gdi::Font::Open("MS Sans Serif", 8);
@@ -67,6 +72,7 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
 }
 
 BOOL WINAPI WinHelpA(HWND, LPCSTR, UINT, ULONG_PTR) {
-    // No help engine here: the caller tells the user so.
+    // No help engine here. WinHelpA fails with FALSE, as it does on Windows
+    // where the help program is missing, and the caller tells the user so.
     return FALSE;
 }

@@ -5,12 +5,12 @@
 // SetScrollPos; the control never moves it on its own, except to follow a
 // drag while it lasts.
 #include <algorithm>
-#include <unordered_map>
 
 #include "core/diagnostics.h"
 #include "core/window.h"
 #include "dialog/classic_look.h"
 #include "dialog/controls.h"
+#include "dialog/window_state.h"
 
 namespace kestrane::dialog {
 namespace {
@@ -23,7 +23,7 @@ constexpr int kThumbWidth = 16;
 
 enum class Part { None, LeftArrow, RightArrow, PageLeft, PageRight, Thumb };
 
-struct ScrollState {
+struct ScrollState : platform::WindowExtension {
     int minimum = 0;
     int maximum = 100;
     int position = 0;
@@ -34,11 +34,6 @@ struct ScrollState {
     int grabOffset = 0;    // pointer x minus thumb left when the drag began
     bool keyHeld = false;
 };
-
-std::unordered_map<HWND, ScrollState>& States() {
-    static auto* states = new std::unordered_map<HWND, ScrollState>();
-    return *states;
-}
 
 struct Layout {
     int width;
@@ -117,11 +112,11 @@ void Paint(platform::Window& w, const ScrollState& s) {
     if (l.thumb > 0 && s.maximum > s.minimum) button(RECT{l.thumbLeft, 0, l.thumbLeft + l.thumb, l.height}, false);
 }
 
-ScrollState* StateOf(HWND window, int bar, const char* function) {
+ScrollState* BarState(HWND window, int bar, const char* function) {
     if (bar != SB_CTL) platform::Unsupported(function, "only scroll bar controls (SB_CTL)");
     platform::Window* w = platform::FindWindowRecord(window);
     if (!w || w->proc != ScrollBarProc) return nullptr;
-    return &States()[window];
+    return &StateOf<ScrollState>(*w);
 }
 
 }  // namespace
@@ -134,8 +129,12 @@ bool IsScrollBar(HWND window) {
 LRESULT CALLBACK ScrollBarProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     platform::Window* w = platform::FindWindowRecord(window);
     if (!w) return 0;
-    ScrollState& s = States()[window];
+    ScrollState& s = StateOf<ScrollState>(*w);
     switch (message) {
+        case WM_NCCREATE:
+            // A vertical bar would be laid out and driven as a horizontal one.
+            if (w->style & SBS_VERT) platform::Unsupported("ScrollBar", "vertical scroll bars (SBS_VERT)");
+            return DefWindowProcA(window, message, wParam, lParam);
         case WM_PAINT: {
             PAINTSTRUCT ps;
             BeginPaint(window, &ps);
@@ -226,9 +225,6 @@ LRESULT CALLBACK ScrollBarProc(HWND window, UINT message, WPARAM wParam, LPARAM 
             return 0;
         case WM_GETDLGCODE:
             return 1;
-        case WM_NCDESTROY:
-            States().erase(window);
-            return 0;
         default:
             return DefWindowProcA(window, message, wParam, lParam);
     }
@@ -236,10 +232,10 @@ LRESULT CALLBACK ScrollBarProc(HWND window, UINT message, WPARAM wParam, LPARAM 
 
 }  // namespace kestrane::dialog
 
-using kestrane::dialog::StateOf;
+using kestrane::dialog::BarState;
 
 BOOL WINAPI SetScrollRange(HWND window, int bar, int minimum, int maximum, BOOL redraw) {
-    auto* s = StateOf(window, bar, "SetScrollRange");
+    auto* s = BarState(window, bar, "SetScrollRange");
     if (!s) return FALSE;
     s->minimum = minimum;
     s->maximum = std::max(minimum, maximum);
@@ -249,7 +245,7 @@ BOOL WINAPI SetScrollRange(HWND window, int bar, int minimum, int maximum, BOOL 
 }
 
 int WINAPI SetScrollPos(HWND window, int bar, int position, BOOL redraw) {
-    auto* s = StateOf(window, bar, "SetScrollPos");
+    auto* s = BarState(window, bar, "SetScrollPos");
     if (!s) return 0;
     const int previous = s->position;
     s->position = std::clamp(position, s->minimum, s->maximum);
@@ -258,12 +254,12 @@ int WINAPI SetScrollPos(HWND window, int bar, int position, BOOL redraw) {
 }
 
 int WINAPI GetScrollPos(HWND window, int bar) {
-    auto* s = StateOf(window, bar, "GetScrollPos");
+    auto* s = BarState(window, bar, "GetScrollPos");
     return s ? s->position : 0;
 }
 
 BOOL WINAPI GetScrollRange(HWND window, int bar, LPINT minimum, LPINT maximum) {
-    auto* s = StateOf(window, bar, "GetScrollRange");
+    auto* s = BarState(window, bar, "GetScrollRange");
     if (!s || !minimum || !maximum) return FALSE;
     *minimum = s->minimum;
     *maximum = s->maximum;

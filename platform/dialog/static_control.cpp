@@ -1,26 +1,23 @@
 // The "Static" class: text aligned left, right or centred over several
 // lines, and icons.
-#include <unordered_map>
-
+#include "core/diagnostics.h"
 #include "core/resources.h"
 #include "core/window.h"
 #include "dialog/classic_look.h"
 #include "dialog/controls.h"
+#include "dialog/window_state.h"
 
 namespace kestrane::dialog {
 namespace {
 
-constexpr DWORD kTypeMask = 0x1F;
-
-std::unordered_map<HWND, HICON>& Icons() {
-    static auto* icons = new std::unordered_map<HWND, HICON>();
-    return *icons;
-}
+struct StaticState : platform::WindowExtension {
+    HICON icon = nullptr;  // SS_ICON: what it shows
+};
 
 void PaintIcon(platform::Window& w, Canvas& canvas) {
-    auto it = Icons().find(w.handle);
-    if (it == Icons().end()) return;
-    const platform::IconImage* icon = platform::IconImageFromHandle(it->second);
+    const StaticState* state = FindState<StaticState>(w);
+    if (!state) return;
+    const platform::IconImage* icon = platform::IconImageFromHandle(state->icon);
     if (!icon) return;
     for (int y = 0; y < icon->height; ++y) {
         for (int x = 0; x < icon->width; ++x) {
@@ -51,21 +48,30 @@ void PaintText(platform::Window& w, Canvas& canvas, DWORD type) {
 }  // namespace
 
 void SetStaticIcon(HWND control, HICON icon) {
-    Icons()[control] = icon;
+    platform::Window* w = platform::FindWindowRecord(control);
+    if (!w || w->proc != StaticProc) return;
+    StateOf<StaticState>(*w).icon = icon;
     InvalidateRect(control, nullptr, TRUE);
 }
 
 LRESULT CALLBACK StaticProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     platform::Window* w = platform::FindWindowRecord(window);
     if (!w) return 0;
+    const DWORD type = w->style & kStaticTypeMask;
     switch (message) {
+        case WM_NCCREATE:
+            // Frames, rectangles, bitmaps and the rest would be drawn as
+            // left-aligned text.
+            if (type != SS_LEFT && type != SS_CENTER && type != SS_RIGHT && type != SS_ICON) {
+                platform::Unsupported("Static", "only SS_LEFT, SS_CENTER, SS_RIGHT and SS_ICON");
+            }
+            return DefWindowProcA(window, message, wParam, lParam);
         case WM_PAINT: {
             PAINTSTRUCT ps;
             BeginPaint(window, &ps);
             Canvas canvas;
             if (Canvas::ForClient(*w, &canvas)) {
                 canvas.Fill(0, 0, w->ClientWidth(), w->ClientHeight(), kFace);
-                const DWORD type = w->style & kTypeMask;
                 if (type == SS_ICON) {
                     PaintIcon(*w, canvas);
                 } else {
@@ -77,9 +83,6 @@ LRESULT CALLBACK StaticProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         }
         case WM_ERASEBKGND:
             return 1;
-        case WM_NCDESTROY:
-            Icons().erase(window);
-            return 0;
         default:
             return DefWindowProcA(window, message, wParam, lParam);
     }

@@ -1,9 +1,8 @@
-// Pens, brushes and the bookkeeping of device contexts.
+// Pens, brushes, and what device contexts hold of them.
 #include "gdi/objects.h"
 
 #include <memory>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "core/diagnostics.h"
 
@@ -13,11 +12,6 @@ namespace {
 std::unordered_map<const void*, std::unique_ptr<GdiObject>>& LiveObjects() {
     static auto* objects = new std::unordered_map<const void*, std::unique_ptr<GdiObject>>();
     return *objects;
-}
-
-std::unordered_set<const void*>& LiveDCs() {
-    static auto* dcs = new std::unordered_set<const void*>();
-    return *dcs;
 }
 
 GdiObject* StockObjects() {
@@ -34,7 +28,12 @@ GdiObject* StockObjects() {
     };
     return stock;
 }
+// The subset's stock objects are Windows' first nine, the brushes and pens.
+// Windows goes on past a gap at 9 with its fonts, the default palette and
+// the DC brush and pen, up to DC_PEN at 19.
 constexpr int kStockCount = 9;
+constexpr int kUnnumberedStockObject = 9;
+constexpr int kLastWindowsStockObject = 19;
 
 GdiObject* NewObject(ObjectKind kind, COLORREF color) {
     auto object = std::make_unique<GdiObject>();
@@ -63,32 +62,31 @@ GdiObject* FindObject(HGDIOBJ handle) {
     return it == LiveObjects().end() ? nullptr : it->second.get();
 }
 
-DeviceContext* FindDC(HDC handle) {
-    if (!handle || LiveDCs().count(handle) == 0) return nullptr;
-    return reinterpret_cast<DeviceContext*>(handle);
+DcState::~DcState() {
+    Select(pen, nullptr);
+    Select(brush, nullptr);
 }
 
-void RegisterDC(DeviceContext* dc) { LiveDCs().insert(dc); }
-void UnregisterDC(DeviceContext* dc) {
-    ReleaseSelections(*dc);
-    LiveDCs().erase(dc);
+std::unique_ptr<platform::DrawingState> NewDcState() {
+    auto state = std::make_unique<DcState>();
+    Select(state->pen, &StockObjects()[BLACK_PEN]);
+    Select(state->brush, &StockObjects()[WHITE_BRUSH]);
+    return state;
 }
 
-void ResetDeviceContext(DeviceContext& dc) {
-    Select(dc.pen, &StockObjects()[BLACK_PEN]);
-    Select(dc.brush, &StockObjects()[WHITE_BRUSH]);
-    dc.position = POINT{0, 0};
+DcState* StateOf(HDC handle) {
+    platform::DeviceContext* dc = platform::FindDC(handle);
+    return dc ? static_cast<DcState*>(dc->drawing.get()) : nullptr;
 }
 
-void ReleaseSelections(DeviceContext& dc) {
-    Select(dc.pen, nullptr);
-    Select(dc.brush, nullptr);
+void ResetObjects() {
+    LiveObjects().clear();
+    for (int i = 0; i < kStockCount; ++i) StockObjects()[i].selectedCount = 0;
 }
 
 }  // namespace kestrane::gdi
 
-using kestrane::gdi::DeviceContext;
-using kestrane::gdi::FindDC;
+using kestrane::gdi::DcState;
 using kestrane::gdi::FindObject;
 using kestrane::gdi::GdiObject;
 using kestrane::gdi::ObjectKind;
@@ -107,12 +105,16 @@ HBRUSH WINAPI CreateSolidBrush(COLORREF color) {
 }
 
 HGDIOBJ WINAPI GetStockObject(int object) {
+    if (object > kestrane::gdi::kUnnumberedStockObject && object <= kestrane::gdi::kLastWindowsStockObject) {
+        kestrane::platform::Unsupported("GetStockObject", "stock fonts, the default palette, DC_PEN and DC_BRUSH");
+    }
+    // A number that names no stock object: GetStockObject fails with NULL.
     if (object < 0 || object >= kestrane::gdi::kStockCount) return nullptr;
     return &kestrane::gdi::StockObjects()[object];
 }
 
 HGDIOBJ WINAPI SelectObject(HDC dcHandle, HGDIOBJ objectHandle) {
-    DeviceContext* dc = FindDC(dcHandle);
+    DcState* dc = kestrane::gdi::StateOf(dcHandle);
     GdiObject* object = FindObject(objectHandle);
     if (!dc || !object) return nullptr;
     GdiObject*& slot = object->kind == ObjectKind::Pen ? dc->pen : dc->brush;

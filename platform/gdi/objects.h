@@ -1,14 +1,14 @@
-// GDI objects of the Win32 subset: pens, brushes, device contexts.
+// GDI objects of the Win32 subset: pens and brushes, and what a device
+// context holds of them.
 #ifndef KESTRANE_PLATFORM_GDI_OBJECTS_H
 #define KESTRANE_PLATFORM_GDI_OBJECTS_H
 
 #include <windows.h>
 
 #include <cstdint>
+#include <memory>
 
-namespace kestrane::platform {
-struct Window;
-}
+#include "core/device_context.h"
 
 namespace kestrane::gdi {
 
@@ -22,25 +22,29 @@ struct GdiObject {
     int selectedCount = 0;
 };
 
-struct DeviceContext {
-    platform::Window* window = nullptr;  // nullptr once released
+// A look up that accepts any value and gives nullptr for what is not a live
+// object.
+GdiObject* FindObject(HGDIOBJ handle);
+
+// What the drawing calls keep in a DC: the selected pen and brush and the
+// current position. A DC starts with the black pen, the white brush and
+// position 0,0; a selection holds its object alive until the DC goes.
+struct DcState : platform::DrawingState {
     GdiObject* pen = nullptr;
     GdiObject* brush = nullptr;
     POINT position{0, 0};
-    bool own = false;  // a class DC: lives with its window, state persists
+    ~DcState() override;
 };
 
-// Look ups that accept any value and give nullptr for what is not a live
-// object of that kind.
-GdiObject* FindObject(HGDIOBJ handle);
-DeviceContext* FindDC(HDC handle);
+// A DC's state as it starts; the window side makes one with every DC.
+std::unique_ptr<platform::DrawingState> NewDcState();
 
-// A device context in its initial state (black pen, white brush, position 0,0).
-void ResetDeviceContext(DeviceContext& dc);
-// Drop the DC's selections (when it is released or its window dies).
-void ReleaseSelections(DeviceContext& dc);
-void RegisterDC(DeviceContext* dc);
-void UnregisterDC(DeviceContext* dc);
+// The drawing state of a live DC; nullptr for any other value.
+DcState* StateOf(HDC handle);
+
+// Forget every pen and brush the program made (between tests; the DCs that
+// selected them must be gone first).
+void ResetObjects();
 
 // 0x00BBGGRR -> 0x00RRGGBB
 inline uint32_t PixelFromColorref(COLORREF c) {

@@ -18,7 +18,6 @@ public:
     // Virtual time at which the run ends: the display then asks every
     // top-level window to close, as a user ending the session would.
     void SetEndTime(uint64_t endMs) { endMs_ = endMs; }
-    bool CloseRequested() const { return closeRequested_; }
 
     // Called each time the clock is about to move forward from `fromMs` to
     // `toMs`: the screen then shows the picture of [fromMs, toMs). The

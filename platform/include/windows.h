@@ -2,7 +2,9 @@
 //
 // Only what the program uses is declared here, with the documented Win32
 // meanings. Anything the program calls that is not implemented must fail
-// loudly at run time (see platform/core/unsupported.cpp), never do nothing.
+// loudly at run time (Unsupported, in platform/core/diagnostics.cpp), never
+// do nothing; where Windows itself fails softly, the subset returns what
+// Windows documents.
 //
 // The resource compiler includes this file too (RC_INVOKED is defined then):
 // it only sees the numeric constants, never a declaration.

@@ -4,16 +4,14 @@
 #include <sstream>
 #include <unistd.h>
 
-#include "core/input.h"
-#include "core/message_queue.h"
+#include "core/backend.h"
 #include "core/profile.h"
 #include "core/trace.h"
 #include "core/window.h"
+#include "subset/subset.h"
 
 void HeadlessTest::SetUp() {
-    kestrane::platform::ResetWindows();
-    kestrane::platform::ResetQueue();
-    kestrane::platform::ResetInput();
+    kestrane::platform::ResetPlatform();
     UseDisplay(1024, 768, 0);
     char pattern[] = "/tmp/kestrane-test-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -27,8 +25,7 @@ void HeadlessTest::TearDown() {
     kestrane::platform::StartTrace(nullptr);
     if (trace_) std::fclose(trace_);
     std::free(traceBuffer_);
-    kestrane::platform::ResetWindows();
-    kestrane::platform::ResetQueue();
+    kestrane::platform::ResetPlatform();
     kestrane::platform::SetProfileDirectory(nullptr);
     std::string command = "rm -rf '" + folder_ + "'";
     if (std::system(command.c_str()) != 0) ADD_FAILURE() << "could not remove " << folder_;

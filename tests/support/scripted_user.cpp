@@ -36,7 +36,7 @@ void Pointer(HWND window, UINT message, int x, int y) {
     Window* w = kestrane::platform::FindWindowRecord(window);
     Window* owner = TopOf(window);
     if (!w || !owner) return;
-    kestrane::gdi::ClipRect client = kestrane::platform::ClientRectInSurface(*w);
+    kestrane::platform::ClipRect client = kestrane::platform::ClientRectInSurface(*w);
     kestrane::platform::PointerInput(*owner, message, client.left + x, client.top + y);
 }
 

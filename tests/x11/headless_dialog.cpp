@@ -7,13 +7,12 @@
 #include <string>
 #include <unistd.h>
 
-#include "core/input.h"
-#include "core/message_queue.h"
 #include "core/profile.h"
 #include "core/window.h"
 #include "headless/headless_display.h"
 #include "host/screen_saver.h"
 #include "resources/resource.h"
+#include "subset/subset.h"
 
 namespace x11test {
 namespace {
@@ -37,7 +36,7 @@ uint64_t TakePicture(void*) {
         HWND bar = GetDlgItem(w->handle, IDC_SPEED_SCROLLBAR);
         Window* b = kestrane::platform::FindWindowRecord(bar);
         if (b) {
-            kestrane::gdi::ClipRect r = kestrane::platform::ClientRectInSurface(*b);
+            kestrane::platform::ClipRect r = kestrane::platform::ClientRectInSurface(*b);
             g_picture->rightArrowX = r.right - 5;
             g_picture->rightArrowY = (r.top + r.bottom) / 2;
         }
@@ -60,9 +59,7 @@ DialogPicture HeadlessSettingsDialog(int screenWidth, int screenHeight, int spee
     display.SetIdleHook(TakePicture, nullptr);
     hMainInstance = GetModuleHandleA(nullptr);
     DialogBoxParamA(hMainInstance, MAKEINTRESOURCEA(DLG_SETTINGS), nullptr, Settings, 0);
-    kestrane::platform::ResetWindows();
-    kestrane::platform::ResetQueue();
-    kestrane::platform::ResetInput();
+    kestrane::platform::ResetPlatform();
     kestrane::platform::InstallBackend(nullptr);
     kestrane::platform::SetProfileDirectory(nullptr);
     std::remove((std::string(folder) + "/control.ini").c_str());
