@@ -14,11 +14,9 @@ namespace kestrane::platform {
 
 namespace {
 
-// Rows per strip of what changed. Keep it equal to kDamageStrip in
-// platform/gdi/device_context.cpp: drawing reports a slanted line as a
-// column of rectangles that many rows high, so each lands in one strip or
-// two here; taller strips would merge neighbours into wider boxes to send.
-constexpr int kStrip = 16;
+// Rows per strip of what changed: the height drawing reports a slanted line
+// in (core/backend.h), so each of its rectangles lands in one strip here.
+constexpr int kStrip = kDamageStripRows;
 
 bool HostIsLittleEndian() {
     const uint16_t probe = 1;
