@@ -1,15 +1,20 @@
-// The Linux program: the saver's Win32 code on the X11 display. Its command
-// line is described in program_arguments.h and printed by --help.
+// The Linux program: the saver's Win32 code on the X11 display, or natively
+// on a Wayland compositor. Its command line is described in
+// program_arguments.h and printed by --help.
 #include <windows.h>
 
 #include <csignal>
 #include <cstdio>
+#include <cctype>
 #include <cstdlib>
 #include <string>
 
 #include "core/profile.h"
 #include "x11/program_arguments.h"
 #include "x11/x11_display.h"
+#if KESTRANE_WITH_WAYLAND
+#include "wayland/wayland_display.h"
+#endif
 
 namespace {
 
@@ -20,6 +25,9 @@ volatile sig_atomic_t g_endingSignal = 0;
 void OnTerminate(int signal) {
     g_endingSignal = signal;
     X11Display::RequestCloseFromSignal();
+#if KESTRANE_WITH_WAYLAND
+    kestrane::platform::WaylandDisplay::RequestCloseFromSignal();
+#endif
 }
 
 void InstallSignalHandlers() {
@@ -49,6 +57,35 @@ uintptr_t HackWindow(const ProgramArguments& arguments, X11Display& display, std
     return display.RootWindowId();
 }
 
+enum class DisplayKind { X11, Wayland, None, Unknown };
+
+// WAYLAND_DISPLAY means a Wayland session, run natively there even when
+// Xwayland's DISPLAY is set too; otherwise X11. KESTRANE_DISPLAY=wayland|x11
+// forces one.
+DisplayKind ChooseDisplay(bool* forced) {
+    const char* chosen = std::getenv("KESTRANE_DISPLAY");
+    *forced = chosen && *chosen;
+    if (*forced) {
+        const std::string name = chosen;
+        if (name == "x11") return DisplayKind::X11;
+        if (name == "wayland") return DisplayKind::Wayland;
+        return DisplayKind::Unknown;
+    }
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if (wayland && *wayland) return DisplayKind::Wayland;
+    const char* x = std::getenv("DISPLAY");
+    if (x && *x) return DisplayKind::X11;
+    return DisplayKind::None;
+}
+
+// A preview (/p, /l) names a window of another program: an X11 idea.
+bool IsPreviewSwitch(const std::string& switches) {
+    size_t i = switches.find_first_not_of(" \t-/");
+    if (i == std::string::npos) return false;
+    const char letter = char(std::tolower(static_cast<unsigned char>(switches[i])));
+    return letter == 'p' || letter == 'l';
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -65,6 +102,50 @@ int main(int argc, char** argv) {
         default:
             break;
     }
+
+    bool forced = false;
+    DisplayKind kind = ChooseDisplay(&forced);
+    if (kind == DisplayKind::Unknown) return Fail("KESTRANE_DISPLAY must be wayland or x11");
+    if (kind == DisplayKind::None) {
+        return Fail("no display: neither WAYLAND_DISPLAY nor DISPLAY is set (KESTRANE_DISPLAY=wayland|x11 chooses one)");
+    }
+    const bool drawsInGivenWindow = arguments.kind == ProgramArguments::Kind::Hack && (arguments.root || arguments.windowId);
+    const bool preview = arguments.kind == ProgramArguments::Kind::Switches && IsPreviewSwitch(arguments.switches);
+    if (kind == DisplayKind::Wayland && (drawsInGivenWindow || preview)) {
+        // Windows of other programs to draw in are X windows: Xwayland's, if
+        // there is one and Wayland was not asked for by name.
+        const char* x = std::getenv("DISPLAY");
+        if (!forced && x && *x) {
+            kind = DisplayKind::X11;
+        } else if (preview) {
+            return 0;  // nothing to preview in; the settings program goes on without one
+        } else {
+            return Fail("-root and -window-id draw in X windows, and this Wayland session has no X display");
+        }
+    }
+#if KESTRANE_WITH_WAYLAND
+    if (kind == DisplayKind::Wayland) {
+        kestrane::platform::WaylandDisplay wayland;
+        std::string error;
+        if (!wayland.Open(&error)) return Fail(error);
+        std::string switches = arguments.kind == ProgramArguments::Kind::Hack ? "/s" : arguments.switches;
+        if (arguments.kind == ProgramArguments::Kind::Hack && arguments.speed) {
+            const std::string speed = std::to_string(arguments.speed);
+            kestrane::platform::OverrideProfileValue("control.ini", "", "Speed", speed.c_str());
+        }
+        kestrane::platform::InstallBackend(&wayland);
+        InstallSignalHandlers();
+        const int status = WinMain(GetModuleHandleA(nullptr), nullptr, switches.data(), SW_SHOW);
+        kestrane::platform::InstallBackend(nullptr);
+        return status;
+    }
+#else
+    if (kind == DisplayKind::Wayland && !forced && std::getenv("DISPLAY") && *std::getenv("DISPLAY")) {
+        kind = DisplayKind::X11;  // this build has no Wayland display: Xwayland's X11 one
+    } else if (kind == DisplayKind::Wayland) {
+        return Fail("this build of kestrane has no Wayland display; set DISPLAY for X11");
+    }
+#endif
 
     X11Display display;
     std::string error;

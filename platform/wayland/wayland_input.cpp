@@ -1,0 +1,212 @@
+// The seat: keys as virtual keys, read through the keymap the compositor
+// sends (a virtual keyboard uploads its own), the pointer in the window's
+// surface coordinates, and where the keyboard focus goes.
+#include "wayland/wayland_private.h"
+
+#include <linux/input-event-codes.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <xkbcommon/xkbcommon-keysyms.h>
+
+#include "core/input.h"
+
+namespace kestrane::platform {
+
+namespace {
+
+using Connection = WaylandDisplay::Connection;
+using Native = WaylandDisplay::Native;
+
+// Virtual key codes for the keys the program and its dialogs look at.
+WPARAM VirtualKey(xkb_keysym_t sym) {
+    if (sym >= XKB_KEY_a && sym <= XKB_KEY_z) return WPARAM('A' + (sym - XKB_KEY_a));
+    if (sym >= XKB_KEY_A && sym <= XKB_KEY_Z) return WPARAM(sym);
+    if (sym >= XKB_KEY_0 && sym <= XKB_KEY_9) return WPARAM(sym);
+    if (sym >= XKB_KEY_F1 && sym <= XKB_KEY_F12) return WPARAM(0x70 + (sym - XKB_KEY_F1));
+    switch (sym) {
+        case XKB_KEY_BackSpace: return 0x08;
+        case XKB_KEY_Tab:
+        case XKB_KEY_ISO_Left_Tab: return 0x09;
+        case XKB_KEY_Return:
+        case XKB_KEY_KP_Enter: return 0x0D;
+        case XKB_KEY_Shift_L:
+        case XKB_KEY_Shift_R: return 0x10;
+        case XKB_KEY_Control_L:
+        case XKB_KEY_Control_R: return 0x11;
+        case XKB_KEY_Alt_L:
+        case XKB_KEY_Alt_R: return 0x12;
+        case XKB_KEY_Escape: return 0x1B;
+        case XKB_KEY_space: return 0x20;
+        case XKB_KEY_Prior: return 0x21;
+        case XKB_KEY_Next: return 0x22;
+        case XKB_KEY_End: return 0x23;
+        case XKB_KEY_Home: return 0x24;
+        case XKB_KEY_Left: return 0x25;
+        case XKB_KEY_Up: return 0x26;
+        case XKB_KEY_Right: return 0x27;
+        case XKB_KEY_Down: return 0x28;
+        default: return 0xFF;
+    }
+}
+
+// --- Keyboard ---------------------------------------------------------------------
+
+void OnKeymap(void* data, wl_keyboard*, uint32_t format, int32_t fd, uint32_t size) {
+    auto& c = *static_cast<Connection*>(data);
+    if (format != WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1) {
+        close(fd);
+        return;
+    }
+    void* text = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    close(fd);
+    if (text == MAP_FAILED) return;
+    xkb_keymap* keymap = xkb_keymap_new_from_string(c.xkb, static_cast<const char*>(text), XKB_KEYMAP_FORMAT_TEXT_V1,
+                                                    XKB_KEYMAP_COMPILE_NO_FLAGS);
+    munmap(text, size);
+    if (!keymap) return;
+    if (c.keyState) xkb_state_unref(c.keyState);
+    if (c.keymap) xkb_keymap_unref(c.keymap);
+    c.keymap = keymap;
+    c.keyState = xkb_state_new(keymap);
+}
+
+void OnKeyboardEnter(void* data, wl_keyboard*, uint32_t, wl_surface* surface, wl_array*) {
+    auto& c = *static_cast<Connection*>(data);
+    c.keyboardFocus = NativeOf(c, surface);
+    if (c.keyboardFocus && c.keyboardLeft == c.keyboardFocus) c.keyboardLeft = nullptr;
+}
+
+void OnKeyboardLeave(void* data, wl_keyboard*, uint32_t, wl_surface* surface) {
+    auto& c = *static_cast<Connection*>(data);
+    if (Native* n = NativeOf(c, surface)) c.keyboardLeft = n;
+    c.keyboardFocus = nullptr;
+}
+
+void OnKey(void* data, wl_keyboard*, uint32_t, uint32_t, uint32_t key, uint32_t state) {
+    auto& c = *static_cast<Connection*>(data);
+    if (!c.keyboardFocus || !c.keyState) return;
+    // Evdev codes are 8 below the XKB keycodes.
+    const xkb_keysym_t sym = xkb_state_key_get_one_sym(c.keyState, key + 8);
+    const bool alt = xkb_state_mod_name_is_active(c.keyState, XKB_MOD_NAME_ALT, XKB_STATE_MODS_EFFECTIVE) > 0;
+    const bool down = state == WL_KEYBOARD_KEY_STATE_PRESSED;
+    const UINT message = down ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN) : (alt ? WM_SYSKEYUP : WM_KEYUP);
+    KeyInput(*c.keyboardFocus->core, message, VirtualKey(sym));
+    c.posted = true;
+}
+
+void OnModifiers(void* data, wl_keyboard*, uint32_t, uint32_t depressed, uint32_t latched, uint32_t locked,
+                 uint32_t group) {
+    auto& c = *static_cast<Connection*>(data);
+    if (c.keyState) xkb_state_update_mask(c.keyState, depressed, latched, locked, 0, 0, group);
+}
+
+void OnRepeatInfo(void*, wl_keyboard*, int32_t, int32_t) {}
+
+const wl_keyboard_listener kKeyboardListener = {OnKeymap, OnKeyboardEnter, OnKeyboardLeave, OnKey, OnModifiers,
+                                                OnRepeatInfo};
+
+// --- Pointer ----------------------------------------------------------------------
+
+// Surface-local coordinates are the compositor's logical ones; the window's
+// surface has bufferScale / pixelScale of its pixels per logical one.
+void PointAt(Connection& c, wl_fixed_t x, wl_fixed_t y) {
+    const Native& n = *c.pointerFocus;
+    c.pointerX = wl_fixed_to_int(x) * n.bufferScale / n.pixelScale;
+    c.pointerY = wl_fixed_to_int(y) * n.bufferScale / n.pixelScale;
+}
+
+void OnPointerEnter(void* data, wl_pointer* pointer, uint32_t serial, wl_surface* surface, wl_fixed_t x,
+                    wl_fixed_t y) {
+    auto& c = *static_cast<Connection*>(data);
+    c.pointerSerial = serial;
+    c.pointerFocus = NativeOf(c, surface);
+    if (!c.pointerFocus) return;
+    if (!c.cursorVisible) wl_pointer_set_cursor(pointer, serial, nullptr, 0, 0);
+    // A window that appears under the pointer learns where it is, as on
+    // Windows: movement is then measured from there.
+    PointAt(c, x, y);
+    PointerInput(*c.pointerFocus->core, WM_MOUSEMOVE, c.pointerX, c.pointerY);
+    c.posted = true;
+}
+
+void OnPointerLeave(void* data, wl_pointer*, uint32_t, wl_surface*) {
+    static_cast<Connection*>(data)->pointerFocus = nullptr;
+}
+
+void OnMotion(void* data, wl_pointer*, uint32_t, wl_fixed_t x, wl_fixed_t y) {
+    auto& c = *static_cast<Connection*>(data);
+    if (!c.pointerFocus) return;
+    PointAt(c, x, y);
+    PointerInput(*c.pointerFocus->core, WM_MOUSEMOVE, c.pointerX, c.pointerY);
+    c.posted = true;
+}
+
+void OnButton(void* data, wl_pointer*, uint32_t, uint32_t, uint32_t button, uint32_t state) {
+    auto& c = *static_cast<Connection*>(data);
+    if (!c.pointerFocus) return;
+    const bool down = state == WL_POINTER_BUTTON_STATE_PRESSED;
+    UINT message;
+    switch (button) {
+        case BTN_LEFT: message = down ? WM_LBUTTONDOWN : WM_LBUTTONUP; break;
+        case BTN_RIGHT: message = down ? WM_RBUTTONDOWN : WM_RBUTTONUP; break;
+        default: message = down ? WM_MBUTTONDOWN : WM_MBUTTONUP; break;
+    }
+    PointerInput(*c.pointerFocus->core, message, c.pointerX, c.pointerY);
+    c.posted = true;
+}
+
+void OnAxis(void* data, wl_pointer*, uint32_t, uint32_t, wl_fixed_t) {
+    // The wheel is user input all the same, as it is on X11 (a button there).
+    auto& c = *static_cast<Connection*>(data);
+    if (!c.pointerFocus) return;
+    PointerInput(*c.pointerFocus->core, WM_MBUTTONDOWN, c.pointerX, c.pointerY);
+    PointerInput(*c.pointerFocus->core, WM_MBUTTONUP, c.pointerX, c.pointerY);
+    c.posted = true;
+}
+
+// Bound at version 2 of the seat: the later events never come.
+const wl_pointer_listener kPointerListener = {OnPointerEnter, OnPointerLeave, OnMotion, OnButton, OnAxis,
+                                              nullptr, nullptr, nullptr, nullptr, nullptr};
+
+// --- Seat -------------------------------------------------------------------------
+
+void OnCapabilities(void* data, wl_seat* seat, uint32_t capabilities) {
+    auto& c = *static_cast<Connection*>(data);
+    if ((capabilities & WL_SEAT_CAPABILITY_KEYBOARD) && !c.keyboard) {
+        c.keyboard = wl_seat_get_keyboard(seat);
+        wl_keyboard_add_listener(c.keyboard, &kKeyboardListener, &c);
+    }
+    if ((capabilities & WL_SEAT_CAPABILITY_POINTER) && !c.pointer) {
+        c.pointer = wl_seat_get_pointer(seat);
+        wl_pointer_add_listener(c.pointer, &kPointerListener, &c);
+    }
+}
+
+void OnSeatName(void*, wl_seat*, const char*) {}
+
+const wl_seat_listener kSeatListener = {OnCapabilities, OnSeatName};
+
+}  // namespace
+
+void BindSeat(Connection& c, wl_registry* registry, uint32_t name, uint32_t version) {
+    c.seat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, version < 2 ? 1u : 2u));
+    wl_seat_add_listener(c.seat, &kSeatListener, &c);
+}
+
+void ReleaseSeat(Connection& c) {
+    if (c.keyState) xkb_state_unref(c.keyState);
+    if (c.keymap) xkb_keymap_unref(c.keymap);
+    if (c.xkb) xkb_context_unref(c.xkb);
+    c.keyState = nullptr;
+    c.keymap = nullptr;
+    c.xkb = nullptr;
+}
+
+void WaylandDisplay::SetCursorVisible(bool visible) {
+    c_->cursorVisible = visible;
+    // Hidden at once over a window the pointer is on; otherwise when it
+    // enters one.
+    if (!visible && c_->pointer && c_->pointerFocus) wl_pointer_set_cursor(c_->pointer, c_->pointerSerial, nullptr, 0, 0);
+}
+
+}  // namespace kestrane::platform
