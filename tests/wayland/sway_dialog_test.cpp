@@ -1,0 +1,110 @@
+// The settings dialog natively on a real sway: a fixed-size toplevel with
+// our own caption and frame, exactly as the headless display draws it (each
+// pixel doubled on an output of scale 2), that keeps what the mouse and the
+// keyboard do with it.
+#include <thread>
+
+#include "headless_dialog.h"
+#include "sway_harness.h"
+
+namespace waylandtest {
+namespace {
+
+constexpr char kTitle[] = "Kestrane Screen Saver";
+
+class SwayDialog : public SwayTest, public ::testing::WithParamInterface<int> {
+protected:
+    // The dialog's rectangle in the layout, once it shows and settles.
+    Rect OpenDialog(Process& program) {
+        EXPECT_TRUE(WaitForWindows(kTitle, 1, milliseconds(5000))) << "no dialog; stderr:\n" << program.Stderr();
+        const std::vector<Rect> windows = WindowsTitled(kTitle);
+        if (windows.empty()) return Rect{};
+        Image last = ScreenshotOf(windows[0]);
+        for (int i = 0; i < 20; ++i) {
+            std::this_thread::sleep_for(milliseconds(100));
+            Image now = ScreenshotOf(windows[0]);
+            if (now == last) break;
+            last = now;
+        }
+        return windows[0];
+    }
+    void Click(int x, int y) {
+        Swaymsg({"seat", "-", "cursor", "set", std::to_string(x), std::to_string(y)});
+        Swaymsg({"seat", "-", "cursor", "press", "button1"});
+        Swaymsg({"seat", "-", "cursor", "release", "button1"});
+    }
+};
+
+TEST_P(SwayDialog, LooksAsTheHeadlessDisplayDrawsIt) {
+    const int scale = GetParam();
+    if (scale != 1) Swaymsg({"output", "HEADLESS-1", "scale", std::to_string(scale)});
+    WriteSpeed(26);
+    auto program = Launch({});
+    const Rect r = OpenDialog(*program);
+    const x11test::DialogPicture expected = x11test::HeadlessSettingsDialog(kWidth, kHeight, 26);
+    EXPECT_EQ(r.width, expected.width);
+    EXPECT_EQ(r.height, expected.height);
+    const Image picture = ScreenshotOf(r);
+    SaveScreenshot("sway-dialog-scale" + std::to_string(scale) + ".png", picture);
+    Image headless{expected.width * scale, expected.height * scale, {}};
+    for (int y = 0; y < headless.height; ++y) {
+        for (int x = 0; x < headless.width; ++x) {
+            headless.pixels.push_back(expected.pixels[size_t(y / scale) * size_t(expected.width) + size_t(x / scale)]);
+        }
+    }
+    EXPECT_TRUE(picture == headless) << "the dialog on sway differs from the headless one";
+    RunClient({"wtype", "-k", "Escape"});
+    auto status = program->WaitForExit(milliseconds(3000));
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(x11test::ExitedWith(*status, 0)) << x11test::DescribeStatus(*status);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scale, SwayDialog, ::testing::Values(1, 2));
+
+class SwaySettings : public SwayDialog {};
+
+TEST_F(SwaySettings, ThreeClicksOnTheRightArrowAndEnterStore29) {
+    WriteSpeed(26);
+    auto program = Launch({});
+    const Rect r = OpenDialog(*program);
+    const x11test::DialogPicture layout = x11test::HeadlessSettingsDialog(kWidth, kHeight, 26);
+    for (int i = 0; i < 3; ++i) {
+        Click(r.x + layout.rightArrowX, r.y + layout.rightArrowY);
+        std::this_thread::sleep_for(milliseconds(100));
+    }
+    RunClient({"wtype", "-k", "Return"});
+    auto status = program->WaitForExit(milliseconds(3000));
+    ASSERT_TRUE(status) << "Enter did not close the dialog";
+    EXPECT_TRUE(x11test::ExitedWith(*status, 0)) << x11test::DescribeStatus(*status);
+    EXPECT_EQ(SettingsText(), "Speed=29\n");
+}
+
+TEST_F(SwaySettings, EscapeLeavesTheFileAsItWas) {
+    WriteSpeed(12);
+    const std::string before = SettingsText();
+    auto program = Launch({"/c"});
+    const Rect r = OpenDialog(*program);
+    const x11test::DialogPicture layout = x11test::HeadlessSettingsDialog(kWidth, kHeight, 12);
+    Click(r.x + layout.rightArrowX, r.y + layout.rightArrowY);
+    RunClient({"wtype", "-k", "Escape"});
+    auto status = program->WaitForExit(milliseconds(3000));
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(x11test::ExitedWith(*status, 0)) << x11test::DescribeStatus(*status);
+    EXPECT_EQ(SettingsText(), before);
+}
+
+// The compositor's close (a keybinding, a task bar) is the close box.
+TEST_F(SwaySettings, ClosedByTheCompositorLikeTheCloseBox) {
+    WriteSpeed(26);
+    const std::string before = SettingsText();
+    auto program = Launch({});
+    OpenDialog(*program);
+    Swaymsg({"[app_id=kestrane]", "kill"});
+    auto status = program->WaitForExit(milliseconds(3000));
+    ASSERT_TRUE(status) << "the dialog did not close";
+    EXPECT_TRUE(x11test::ExitedWith(*status, 0)) << x11test::DescribeStatus(*status);
+    EXPECT_EQ(SettingsText(), before);
+}
+
+}  // namespace
+}  // namespace waylandtest
