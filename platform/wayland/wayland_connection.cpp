@@ -48,6 +48,19 @@ void OnOutputScale(void* data, wl_output*, int32_t factor) { static_cast<Wayland
 const wl_output_listener kOutputListener = {OnOutputGeometry, OnOutputMode, OnOutputDone, OnOutputScale, nullptr,
                                             nullptr};
 
+// Where the output sits in the layout, in logical units.
+void OnLogicalPosition(void* data, zxdg_output_v1*, int32_t x, int32_t y) {
+    auto* o = static_cast<WaylandOutput*>(data);
+    o->x = x;
+    o->y = y;
+}
+void OnLogicalSize(void*, zxdg_output_v1*, int32_t, int32_t) {}
+void OnXdgOutputDone(void*, zxdg_output_v1*) {}
+void OnXdgOutputName(void*, zxdg_output_v1*, const char*) {}
+void OnXdgOutputDescription(void*, zxdg_output_v1*, const char*) {}
+const zxdg_output_v1_listener kXdgOutputListener = {OnLogicalPosition, OnLogicalSize, OnXdgOutputDone,
+                                                    OnXdgOutputName, OnXdgOutputDescription};
+
 void OnGlobal(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t version) {
     auto& c = *static_cast<WaylandDisplay::Connection*>(data);
     if (std::strcmp(interface, wl_compositor_interface.name) == 0) {
@@ -57,6 +70,9 @@ void OnGlobal(void* data, wl_registry* registry, uint32_t name, const char* inte
     } else if (std::strcmp(interface, xdg_wm_base_interface.name) == 0) {
         c.wmBase = static_cast<xdg_wm_base*>(wl_registry_bind(registry, name, &xdg_wm_base_interface, 1));
         xdg_wm_base_add_listener(c.wmBase, &kWmBaseListener, nullptr);
+    } else if (std::strcmp(interface, zxdg_output_manager_v1_interface.name) == 0) {
+        c.outputManager = static_cast<zxdg_output_manager_v1*>(
+            wl_registry_bind(registry, name, &zxdg_output_manager_v1_interface, std::min(version, 2u)));
     } else if (std::strcmp(interface, wl_output_interface.name) == 0) {
         // Outputs are kept by the registry's name; their records must not
         // move once the listener holds them.
@@ -104,6 +120,12 @@ bool WaylandDisplay::Open(std::string* error) {
     wl_registry_add_listener(c_->registry, &kRegistryListener, c_.get());
     // The globals, then what the outputs and the seat say about themselves.
     wl_display_roundtrip(c_->display);
+    if (c_->outputManager) {
+        for (WaylandOutput& o : c_->outputs) {
+            o.xdgOutput = zxdg_output_manager_v1_get_xdg_output(c_->outputManager, o.output);
+            zxdg_output_v1_add_listener(o.xdgOutput, &kXdgOutputListener, &o);
+        }
+    }
     wl_display_roundtrip(c_->display);
     if (!c_->compositor || !c_->shm || !c_->wmBase) {
         *error = "the Wayland compositor offers no wl_shm or xdg-shell";

@@ -21,12 +21,14 @@
 #include <vector>
 
 #include "core/window.h"
+#include "xdg-output-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
 namespace kestrane::platform {
 
 struct WaylandOutput {
     wl_output* output = nullptr;
+    zxdg_output_v1* xdgOutput = nullptr;
     uint32_t name = 0;  // the registry's
     int x = 0;          // in the compositor's layout
     int y = 0;
@@ -89,6 +91,7 @@ struct WaylandDisplay::Connection {
     wl_compositor* compositor = nullptr;
     wl_shm* shm = nullptr;
     xdg_wm_base* wmBase = nullptr;
+    zxdg_output_manager_v1* outputManager = nullptr;
     wl_seat* seat = nullptr;
     wl_keyboard* keyboard = nullptr;
     wl_pointer* pointer = nullptr;

@@ -14,19 +14,27 @@ constexpr char kTitle[] = "Kestrane Screen Saver";
 
 class SwayDialog : public SwayTest, public ::testing::WithParamInterface<int> {
 protected:
-    // The dialog's rectangle in the layout, once it shows and settles.
+    // The dialog's rectangle in the layout, once sway has placed it and it
+    // shows the same picture twice in a row, its blue caption among it.
     Rect OpenDialog(Process& program) {
         EXPECT_TRUE(WaitForWindows(kTitle, 1, milliseconds(5000))) << "no dialog; stderr:\n" << program.Stderr();
-        const std::vector<Rect> windows = WindowsTitled(kTitle);
-        if (windows.empty()) return Rect{};
-        Image last = ScreenshotOf(windows[0]);
-        for (int i = 0; i < 20; ++i) {
+        Rect last{};
+        Image lastPicture;
+        for (int i = 0; i < 40; ++i) {
+            const std::vector<Rect> windows = WindowsTitled(kTitle);
+            if (windows.size() != 1) break;
+            const Rect r = windows[0];
+            Image picture = ScreenshotOf(r);
+            if (r.x == last.x && r.y == last.y && r.width == last.width && picture == lastPicture &&
+                x11test::CountColoured(picture) > 0) {
+                return r;
+            }
+            last = r;
+            lastPicture = std::move(picture);
             std::this_thread::sleep_for(milliseconds(100));
-            Image now = ScreenshotOf(windows[0]);
-            if (now == last) break;
-            last = now;
         }
-        return windows[0];
+        ADD_FAILURE() << "the dialog did not settle";
+        return last;
     }
     void Click(int x, int y) {
         Swaymsg({"seat", "-", "cursor", "set", std::to_string(x), std::to_string(y)});

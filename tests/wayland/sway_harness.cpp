@@ -91,14 +91,20 @@ void SwayTest::SetUp() {
         << "sway did not start; its log:\n" << sway_.Stderr();
     swaySocket_ = runtimeDir_ + "/" + swaySocket_;
     ASSERT_TRUE(keyboard_.Start({"wtype", "-s", "600000"}, ClientEnvironment(), workDir_ + "/wtype", &error)) << error;
+    ASSERT_TRUE(pointer_.Start({KESTRANE_WAYLAND_POINTER}, ClientEnvironment(), workDir_ + "/pointer", &error))
+        << error;
     ASSERT_TRUE(x11test::WaitUntil(
-        [&] { return Swaymsg({"-t", "get_inputs"}).find("\"keyboard\"") != std::string::npos; }, milliseconds(5000),
-        milliseconds(50)))
-        << "the seat has no keyboard";
+        [&] {
+            const std::string inputs = Swaymsg({"-t", "get_inputs"});
+            return inputs.find("\"keyboard\"") != std::string::npos && inputs.find("\"pointer\"") != std::string::npos;
+        },
+        milliseconds(5000), milliseconds(50)))
+        << "the seat has no keyboard or no pointer";
 }
 
 void SwayTest::TearDown() {
     keyboard_.Kill();
+    pointer_.Kill();
     sway_.Kill();
     if (workDir_.empty()) return;
     if (HasFailure()) {

@@ -2,7 +2,8 @@
 // per test, headless, run by an unprivileged user made for the tests (sway
 // refuses to run as root), with its own runtime folder that the program,
 // grim, wtype and swaymsg reach as clients. One wtype virtual keyboard stays
-// connected for the whole test, so the seat has a keyboard from the start.
+// connected for the whole test, so the seat has a keyboard from the start,
+// and a virtual pointer device gives it a pointer that swaymsg moves.
 #ifndef KESTRANE_TESTS_WAYLAND_SWAY_HARNESS_H
 #define KESTRANE_TESTS_WAYLAND_SWAY_HARNESS_H
 
@@ -61,6 +62,7 @@ private:
     std::string swaySocket_;
     Process sway_;
     Process keyboard_;
+    Process pointer_;
     int runs_ = 0;
 };
 
