@@ -15,10 +15,11 @@ scripts/setup.sh
 jobs=$(nproc)
 
 # run_tests <tree>: the tests on virtual time give the same result every
-# time, so they run once; the end-to-end ones (label x11) get one retry.
+# time, so they run once; the end-to-end ones (labels x11 and wayland) get
+# one retry.
 run_tests() {
-  ctest --test-dir "$1" --output-on-failure -j "$jobs" -LE x11
-  ctest --test-dir "$1" --output-on-failure -j "$jobs" -L x11 --repeat until-pass:2
+  ctest --test-dir "$1" --output-on-failure -j "$jobs" -LE 'x11|wayland'
+  ctest --test-dir "$1" --output-on-failure -j "$jobs" -L 'x11|wayland' --repeat until-pass:2
 }
 
 echo "== tests"

@@ -101,11 +101,27 @@ int64_t WaylandMonotonicNs() {
 WaylandDisplay::WaylandDisplay() : c_(std::make_unique<Connection>()) {}
 
 WaylandDisplay::~WaylandDisplay() {
-    if (!c_->display) return;
-    for (Native* n : c_->natives) ReleaseBuffers(*n);
-    ReleaseSeat(*c_);
-    wl_display_disconnect(c_->display);
     if (lockFd_ >= 0) close(lockFd_);
+    if (!c_->display) return;
+    for (Native* n : c_->natives) {
+        UnmapToplevel(*n);
+        ReleaseBuffers(*n);
+        n->core->backendData = nullptr;
+        delete n;
+    }
+    c_->natives.clear();
+    ReleaseSeat(*c_);
+    // Proxies are ours to free; disconnecting does not.
+    for (WaylandOutput& o : c_->outputs) {
+        if (o.xdgOutput) zxdg_output_v1_destroy(o.xdgOutput);
+        wl_output_destroy(o.output);
+    }
+    if (c_->outputManager) zxdg_output_manager_v1_destroy(c_->outputManager);
+    if (c_->wmBase) xdg_wm_base_destroy(c_->wmBase);
+    if (c_->shm) wl_shm_destroy(c_->shm);
+    if (c_->compositor) wl_compositor_destroy(c_->compositor);
+    if (c_->registry) wl_registry_destroy(c_->registry);
+    wl_display_disconnect(c_->display);
 }
 
 bool WaylandDisplay::Open(std::string* error) {

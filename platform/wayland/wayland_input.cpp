@@ -194,6 +194,12 @@ void BindSeat(Connection& c, wl_registry* registry, uint32_t name, uint32_t vers
 }
 
 void ReleaseSeat(Connection& c) {
+    if (c.keyboard) wl_keyboard_destroy(c.keyboard);
+    if (c.pointer) wl_pointer_destroy(c.pointer);
+    if (c.seat) wl_seat_destroy(c.seat);
+    c.keyboard = nullptr;
+    c.pointer = nullptr;
+    c.seat = nullptr;
     if (c.keyState) xkb_state_unref(c.keyState);
     if (c.keymap) xkb_keymap_unref(c.keymap);
     if (c.xkb) xkb_context_unref(c.xkb);

@@ -63,7 +63,7 @@ struct WaylandBuffer {
 
 struct WaylandDisplay::Native {
     Window* core = nullptr;
-    WaylandDisplay* display = nullptr;
+    WaylandDisplay::Connection* connection = nullptr;
     wl_surface* surface = nullptr;
     xdg_surface* xdgSurface = nullptr;
     xdg_toplevel* toplevel = nullptr;

@@ -31,7 +31,9 @@ const xdg_surface_listener kSurfaceListener = {OnSurfaceConfigure};
 void OnToplevelConfigure(void*, xdg_toplevel*, int32_t, int32_t, wl_array*) {}
 void OnToplevelClose(void* data, xdg_toplevel*) {
     // As the close box, and as X11's WM_DELETE_WINDOW.
-    PostMessageA(static_cast<Native*>(data)->core->handle, WM_SYSCOMMAND, SC_CLOSE, 0);
+    auto* n = static_cast<Native*>(data);
+    PostMessageA(n->core->handle, WM_SYSCOMMAND, SC_CLOSE, 0);
+    n->connection->posted = true;
 }
 // xdg_wm_base is bound at version 1: the later events never come.
 const xdg_toplevel_listener kToplevelListener = {OnToplevelConfigure, OnToplevelClose, nullptr, nullptr};
@@ -91,7 +93,7 @@ void WaylandDisplay::WindowCreated(Window& window) {
     if (!window.surface || window.parent) return;
     auto* n = new Native;
     n->core = &window;
-    n->display = this;
+    n->connection = c_.get();
     n->fullscreen = (window.exStyle & WS_EX_TOPMOST) != 0;
     n->output = OutputUnder(Monitors(), window);
     const int scale = c_->outputs[size_t(n->output)].scale;

@@ -13,6 +13,7 @@ program_packages=(
   libpng-dev libgif-dev                                # kestrane-render's pictures
   libfreetype-dev libfontconfig-dev fonts-dejavu-core  # dialog text
   libx11-dev libxext-dev libxrandr-dev libxinerama-dev # the X11 program
+  libwayland-dev wayland-protocols libxkbcommon-dev    # ... natively on Wayland too
   x11-utils                                            # xdpyinfo: is there a display to run on?
   binutils-mingw-w64-x86-64                            # windres compiles the resources on every build
 )
