@@ -114,5 +114,25 @@ TEST_F(SwaySettings, ClosedByTheCompositorLikeTheCloseBox) {
     EXPECT_EQ(SettingsText(), before);
 }
 
+// F1's message box is a toplevel of its own, the dialog its parent; it
+// goes with Enter and the dialog stays.
+TEST_F(SwaySettings, HelpShowsTheMessageBoxAndTheDialogStays) {
+    WriteSpeed(26);
+    auto program = Launch({});
+    OpenDialog(*program);
+    RunClient({"wtype", "-k", "F1"});
+    ASSERT_TRUE(WaitForWindows("Kestrane", 1, milliseconds(3000))) << "no message box";
+    std::this_thread::sleep_for(milliseconds(300));  // its first picture
+    SaveScreenshot("sway-help-message.png", Screenshot("HEADLESS-1"));
+    RunClient({"wtype", "-k", "Return"});
+    EXPECT_TRUE(WaitForWindows("Kestrane", 0, milliseconds(3000)));
+    EXPECT_TRUE(program->Running());
+    EXPECT_EQ(WindowsTitled(kTitle).size(), 1u);
+    RunClient({"wtype", "-k", "Escape"});
+    auto status = program->WaitForExit(milliseconds(3000));
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(x11test::ExitedWith(*status, 0)) << x11test::DescribeStatus(*status);
+}
+
 }  // namespace
 }  // namespace waylandtest

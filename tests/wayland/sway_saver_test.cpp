@@ -123,6 +123,8 @@ const Ending kEndings[] = {
      }},
     {"Button", [](SwayTest& t, Process&) { t.Swaymsg({"seat", "-", "cursor", "press", "button1"}); }},
     {"Sigterm", [](SwayTest&, Process& saver) { saver.Signal(SIGTERM); }},
+    // Another workspace takes the keyboard focus from the saver.
+    {"FocusLost", [](SwayTest& t, Process&) { t.Swaymsg({"workspace", "9"}); }},
 };
 
 TEST_P(SwaySaverEnds, Ends) {
