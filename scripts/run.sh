@@ -21,7 +21,16 @@ if [ ! -f build/CMakeCache.txt ]; then
 fi
 cmake --build build --target kestrane kestrane-render
 
-if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
+# A Wayland session: its socket, named alone (under $XDG_RUNTIME_DIR) or by path.
+wayland_socket=
+if [ -n "${WAYLAND_DISPLAY:-}" ]; then
+  case "$WAYLAND_DISPLAY" in
+    /*) wayland_socket=$WAYLAND_DISPLAY ;;
+    *) wayland_socket=${XDG_RUNTIME_DIR:-/nonexistent}/$WAYLAND_DISPLAY ;;
+  esac
+fi
+
+if { [ -n "$wayland_socket" ] && [ -S "$wayland_socket" ]; } || { [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; }; then
   if [ "$#" -eq 0 ]; then set -- /s; fi
   status=0
   build/kestrane "$@" || status=$?
@@ -32,10 +41,10 @@ if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
   exit 0
 fi
 
-if [ -n "${DISPLAY:-}" ]; then
-  echo "run: cannot reach the X display $DISPLAY, so the saver runs on the headless display"
+if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+  echo "run: cannot reach the display (WAYLAND_DISPLAY=${WAYLAND_DISPLAY:-}, DISPLAY=${DISPLAY:-}), so the saver runs on the headless display"
 else
-  echo "run: no X display (DISPLAY is not set), so the saver runs on the headless display"
+  echo "run: no display (neither WAYLAND_DISPLAY nor DISPLAY is set), so the saver runs on the headless display"
 fi
 if [ "$#" -gt 0 ]; then
   echo "run: the headless run takes no kestrane arguments; ignoring: $*"

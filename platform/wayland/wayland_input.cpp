@@ -6,6 +6,8 @@
 #include <linux/input-event-codes.h>
 #include <sys/mman.h>
 #include <unistd.h>
+
+#include <cstdlib>
 #include <xkbcommon/xkbcommon-keysyms.h>
 
 #include "core/input.h"
@@ -115,13 +117,35 @@ void PointAt(Connection& c, wl_fixed_t x, wl_fixed_t y) {
     c.pointerY = wl_fixed_to_int(y) * n.bufferScale / n.pixelScale;
 }
 
+void ShowCursor(Connection& c, wl_pointer* pointer, uint32_t serial) {
+    if (!c.cursorVisible) {
+        wl_pointer_set_cursor(pointer, serial, nullptr, 0, 0);
+        return;
+    }
+    // $XCURSOR_THEME and $XCURSOR_SIZE as every other program reads them;
+    // without a theme installed, libwayland-cursor's own arrow.
+    if (!c.cursorTheme) {
+        const char* size = std::getenv("XCURSOR_SIZE");
+        const int pixels = size && std::atoi(size) > 0 ? std::atoi(size) : 24;
+        c.cursorTheme = wl_cursor_theme_load(std::getenv("XCURSOR_THEME"), pixels, c.shm);
+    }
+    wl_cursor* arrow = c.cursorTheme ? wl_cursor_theme_get_cursor(c.cursorTheme, "left_ptr") : nullptr;
+    if (!arrow || arrow->image_count == 0) return;
+    wl_cursor_image* image = arrow->images[0];
+    if (!c.cursorSurface) c.cursorSurface = wl_compositor_create_surface(c.compositor);
+    wl_surface_attach(c.cursorSurface, wl_cursor_image_get_buffer(image), 0, 0);
+    wl_surface_damage(c.cursorSurface, 0, 0, int32_t(image->width), int32_t(image->height));
+    wl_surface_commit(c.cursorSurface);
+    wl_pointer_set_cursor(pointer, serial, c.cursorSurface, int32_t(image->hotspot_x), int32_t(image->hotspot_y));
+}
+
 void OnPointerEnter(void* data, wl_pointer* pointer, uint32_t serial, wl_surface* surface, wl_fixed_t x,
                     wl_fixed_t y) {
     auto& c = *static_cast<Connection*>(data);
     c.pointerSerial = serial;
     c.pointerFocus = NativeOf(c, surface);
     if (!c.pointerFocus) return;
-    if (!c.cursorVisible) wl_pointer_set_cursor(pointer, serial, nullptr, 0, 0);
+    ShowCursor(c, pointer, serial);
     // A window that appears under the pointer learns where it is, as on
     // Windows: movement is then measured from there.
     PointAt(c, x, y);
@@ -194,6 +218,10 @@ void BindSeat(Connection& c, wl_registry* registry, uint32_t name, uint32_t vers
 }
 
 void ReleaseSeat(Connection& c) {
+    if (c.cursorSurface) wl_surface_destroy(c.cursorSurface);
+    if (c.cursorTheme) wl_cursor_theme_destroy(c.cursorTheme);
+    c.cursorSurface = nullptr;
+    c.cursorTheme = nullptr;
     if (c.keyboard) wl_keyboard_destroy(c.keyboard);
     if (c.pointer) wl_pointer_destroy(c.pointer);
     if (c.seat) wl_seat_destroy(c.seat);
@@ -212,7 +240,7 @@ void WaylandDisplay::SetCursorVisible(bool visible) {
     c_->cursorVisible = visible;
     // Hidden at once over a window the pointer is on; otherwise when it
     // enters one.
-    if (!visible && c_->pointer && c_->pointerFocus) wl_pointer_set_cursor(c_->pointer, c_->pointerSerial, nullptr, 0, 0);
+    if (c_->pointer && c_->pointerFocus) ShowCursor(*c_, c_->pointer, c_->pointerSerial);
 }
 
 }  // namespace kestrane::platform

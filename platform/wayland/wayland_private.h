@@ -15,6 +15,7 @@
 #include <windows.h>
 
 #include <wayland-client.h>
+#include <wayland-cursor.h>
 #include <xkbcommon/xkbcommon.h>
 
 #include <cstdint>
@@ -111,6 +112,10 @@ struct WaylandDisplay::Connection {
     int pointerX = 0;  // in the focused window's surface coordinates
     int pointerY = 0;
     bool cursorVisible = true;
+    // The arrow shown over our windows while the cursor is visible: a
+    // client sets its own, or the compositor keeps showing the last one.
+    wl_cursor_theme* cursorTheme = nullptr;
+    wl_surface* cursorSurface = nullptr;
     bool posted = false;  // input became messages during this Wait
 };
 

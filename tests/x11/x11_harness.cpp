@@ -587,7 +587,9 @@ void X11Test::WriteSpeed(int speed) {
 
 std::vector<std::string> X11Test::ProgramEnvironment(const std::vector<std::string>& extra) const {
     std::vector<std::string> env;
-    std::vector<std::string> replaced = {"DISPLAY", "XDG_CONFIG_HOME", "XSCREENSAVER_WINDOW"};
+    // The program would pick a Wayland session over the test's X server.
+    std::vector<std::string> replaced = {"DISPLAY", "WAYLAND_DISPLAY", "KESTRANE_DISPLAY", "XDG_CONFIG_HOME",
+                                         "XSCREENSAVER_WINDOW"};
     for (const std::string& e : extra) replaced.push_back(e.substr(0, e.find('=')));
     for (char** e = environ; *e; ++e) {
         std::string entry = *e;
