@@ -133,5 +133,9 @@ std::string ProgramUsage(const std::string& settingsFile) {
            "\n"
            "($XDG_CONFIG_HOME/kestrane/control.ini, ~/.config/kestrane/control.ini by default).\n"
            "\n"
-           "Exit status: 0, or 1 for a bad command line or no X display.\n";
+           "The display: Wayland when WAYLAND_DISPLAY is set (natively, also beside Xwayland's\n"
+           "DISPLAY), else X11 on DISPLAY; KESTRANE_DISPLAY=wayland|x11 forces one. Without X,\n"
+           "/p and /l end at once and -root and -window-id are refused.\n"
+           "\n"
+           "Exit status: 0, or 1 for a bad command line or no display.\n";
 }
