@@ -70,6 +70,14 @@ void OnGlobal(void* data, wl_registry* registry, uint32_t name, const char* inte
     } else if (std::strcmp(interface, xdg_wm_base_interface.name) == 0) {
         c.wmBase = static_cast<xdg_wm_base*>(wl_registry_bind(registry, name, &xdg_wm_base_interface, 1));
         xdg_wm_base_add_listener(c.wmBase, &kWmBaseListener, nullptr);
+    } else if (std::strcmp(interface, zwlr_layer_shell_v1_interface.name) == 0) {
+        // KESTRANE_WAYLAND_SHELL=xdg keeps the saver an ordinary fullscreen
+        // window even where the layer shell is offered.
+        const char* shell = std::getenv("KESTRANE_WAYLAND_SHELL");
+        if (!shell || std::strcmp(shell, "xdg") != 0) {
+            c.layerShell = static_cast<zwlr_layer_shell_v1*>(
+                wl_registry_bind(registry, name, &zwlr_layer_shell_v1_interface, 1));
+        }
     } else if (std::strcmp(interface, zxdg_output_manager_v1_interface.name) == 0) {
         c.outputManager = static_cast<zxdg_output_manager_v1*>(
             wl_registry_bind(registry, name, &zxdg_output_manager_v1_interface, std::min(version, 2u)));
@@ -117,6 +125,7 @@ WaylandDisplay::~WaylandDisplay() {
         wl_output_destroy(o.output);
     }
     if (c_->outputManager) zxdg_output_manager_v1_destroy(c_->outputManager);
+    if (c_->layerShell) zwlr_layer_shell_v1_destroy(c_->layerShell);
     if (c_->wmBase) xdg_wm_base_destroy(c_->wmBase);
     if (c_->shm) wl_shm_destroy(c_->shm);
     if (c_->compositor) wl_compositor_destroy(c_->compositor);

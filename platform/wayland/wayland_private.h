@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "core/window.h"
+#include "layer-shell-client-protocol.h"
 #include "xdg-output-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
@@ -68,6 +69,7 @@ struct WaylandDisplay::Native {
     wl_surface* surface = nullptr;
     xdg_surface* xdgSurface = nullptr;
     xdg_toplevel* toplevel = nullptr;
+    zwlr_layer_surface_v1* layerSurface = nullptr;  // instead of the toplevel, see MapToplevel
     bool fullscreen = false;  // the saver and the black monitors
     int output = 0;           // index into the outputs it is shown on
     bool configured = false;
@@ -93,6 +95,7 @@ struct WaylandDisplay::Connection {
     wl_shm* shm = nullptr;
     xdg_wm_base* wmBase = nullptr;
     zxdg_output_manager_v1* outputManager = nullptr;
+    zwlr_layer_shell_v1* layerShell = nullptr;  // where offered, and not turned off
     wl_seat* seat = nullptr;
     wl_keyboard* keyboard = nullptr;
     wl_pointer* pointer = nullptr;

@@ -38,6 +38,18 @@ void OnToplevelClose(void* data, xdg_toplevel*) {
 // xdg_wm_base is bound at version 1: the later events never come.
 const xdg_toplevel_listener kToplevelListener = {OnToplevelConfigure, OnToplevelClose, nullptr, nullptr};
 
+void OnLayerConfigure(void* data, zwlr_layer_surface_v1* surface, uint32_t serial, uint32_t, uint32_t) {
+    zwlr_layer_surface_v1_ack_configure(surface, serial);
+    static_cast<Native*>(data)->configured = true;
+}
+void OnLayerClosed(void* data, zwlr_layer_surface_v1*) {
+    // Its output went away: the saver ends, as it would on input.
+    auto* n = static_cast<Native*>(data);
+    PostMessageA(n->core->handle, WM_SYSCOMMAND, SC_CLOSE, 0);
+    n->connection->posted = true;
+}
+const zwlr_layer_surface_v1_listener kLayerListener = {OnLayerConfigure, OnLayerClosed};
+
 // The monitor the window's rectangle covers most of; the primary one when
 // it covers none.
 int OutputUnder(const std::vector<MonitorRect>& monitors, const Window& w) {
@@ -106,6 +118,25 @@ void WaylandDisplay::WindowCreated(Window& window) {
 void WaylandDisplay::MapToplevel(Native& n) {
     Window& w = *n.core;
     n.surface = wl_compositor_create_surface(c_->compositor);
+    if (n.fullscreen && c_->layerShell) {
+        // On the overlay layer nothing covers the saver, not even panels or
+        // notifications, and the saver window has the keyboard to itself;
+        // the black monitors take none.
+        n.layerSurface = zwlr_layer_shell_v1_get_layer_surface(c_->layerShell, n.surface,
+                                                               c_->outputs[size_t(n.output)].output, 3, "kestrane");
+        zwlr_layer_surface_v1_add_listener(n.layerSurface, &kLayerListener, &n);
+        zwlr_layer_surface_v1_set_size(n.layerSurface, 0, 0);
+        zwlr_layer_surface_v1_set_anchor(n.layerSurface, 1 | 2 | 4 | 8);
+        zwlr_layer_surface_v1_set_exclusive_zone(n.layerSurface, -1);
+        zwlr_layer_surface_v1_set_keyboard_interactivity(n.layerSurface, GetForegroundWindow() == w.handle ? 1 : 0);
+        wl_surface_set_buffer_scale(n.surface, n.bufferScale);
+        wl_surface_commit(n.surface);
+        while (!n.configured) {
+            if (wl_display_dispatch(c_->display) < 0) return;
+        }
+        n.mapped = true;
+        return;
+    }
     n.xdgSurface = xdg_wm_base_get_xdg_surface(c_->wmBase, n.surface);
     xdg_surface_add_listener(n.xdgSurface, &kSurfaceListener, &n);
     n.toplevel = xdg_surface_get_toplevel(n.xdgSurface);
@@ -138,6 +169,8 @@ void WaylandDisplay::UnmapToplevel(Native& n) {
     if (c_->keyboardFocus == &n) c_->keyboardFocus = nullptr;
     if (c_->keyboardLeft == &n) c_->keyboardLeft = nullptr;
     if (c_->pointerFocus == &n) c_->pointerFocus = nullptr;
+    if (n.layerSurface) zwlr_layer_surface_v1_destroy(n.layerSurface);
+    n.layerSurface = nullptr;
     if (n.toplevel) xdg_toplevel_destroy(n.toplevel);
     if (n.xdgSurface) xdg_surface_destroy(n.xdgSurface);
     if (n.surface) wl_surface_destroy(n.surface);

@@ -1,7 +1,11 @@
 // The full-screen saver (/s) natively on a real sway: what it draws (pixel
 // for pixel the headless frame, also at the real pixels of a scaled output),
-// what it covers, and what ends it.
+// what it covers, and what ends it. Each on both ways the saver can show:
+// surfaces on the layer shell's overlay (sway offers it, so that is the
+// default) and fullscreen xdg toplevels (KESTRANE_WAYLAND_SHELL=xdg, what
+// compositors without the layer shell get).
 #include <csignal>
+#include <tuple>
 #include <ctime>
 #include <thread>
 
@@ -12,16 +16,32 @@ namespace {
 
 constexpr char kTitle[] = "Kestrane Screen Saver";
 
+enum class Shell { Layer, Xdg };
+const char* ShellName(Shell shell) { return shell == Shell::Layer ? "Layer" : "Xdg"; }
+
 class SwaySaver : public SwayTest {
 protected:
-    std::unique_ptr<Process> StartSaver(size_t windows = 1) {
+    // Starts `kestrane /s` and waits until its lines show on the primary
+    // output; as toplevels, also until sway lists `windows` of them.
+    std::unique_ptr<Process> StartSaver(Shell shell, size_t windows = 1) {
+        shell_ = shell;
         calendarBefore_ = std::time(nullptr);
-        auto saver = Launch({"/s"});
-        EXPECT_TRUE(WaitForWindows(kTitle, windows, milliseconds(5000)))
-            << "the saver's windows did not appear; stderr:\n" << saver->Stderr();
+        std::vector<std::string> env;
+        if (shell == Shell::Xdg) env.push_back("KESTRANE_WAYLAND_SHELL=xdg");
+        auto saver = Launch({"/s"}, env);
+        const bool shown =
+            shell == Shell::Layer
+                ? x11test::WaitUntil([&] { return x11test::CountNonBlack(Screenshot("HEADLESS-1")) == 0; },
+                                     milliseconds(5000), milliseconds(50))
+                : WaitForWindows(kTitle, windows, milliseconds(5000));
+        EXPECT_TRUE(shown) << "the saver did not show; stderr:\n" << saver->Stderr();
         shownAt_ = Clock::now();
         calendarAfter_ = std::time(nullptr);
         return saver;
+    }
+    bool WaitForLines() {
+        return x11test::WaitUntil([&] { return x11test::CountColoured(Screenshot("HEADLESS-1")) > 0; },
+                                  milliseconds(5000), milliseconds(100));
     }
 
     // Freezes the saver, takes the output's picture and looks for it among
@@ -29,9 +49,7 @@ protected:
     // and the compositor's next frame.
     void ExpectHeadlessFrame(Process& saver, int speed, const std::string& screenshotName) {
         for (int attempt = 0; attempt < 3; ++attempt) {
-            ASSERT_TRUE(x11test::WaitUntil([&] { return x11test::CountColoured(Screenshot("HEADLESS-1")) > 0; },
-                                           milliseconds(5000), milliseconds(100)))
-                << "no lines on the output";
+            ASSERT_TRUE(WaitForLines()) << "no lines on the output";
             const int64_t elapsed = x11test::MsSince(shownAt_);
             ASSERT_TRUE(saver.Stop());
             std::this_thread::sleep_for(milliseconds(150));
@@ -57,6 +75,7 @@ protected:
         ADD_FAILURE() << "no headless frame matches the saver's picture";
     }
 
+    Shell shell_ = Shell::Layer;
     int64_t calendarBefore_ = 0;
     int64_t calendarAfter_ = 0;
     Clock::time_point shownAt_;
@@ -64,43 +83,104 @@ protected:
 
 // Scale 1, and scale 2, where the saver draws the output's real pixels: the
 // picture is the same 1024x768 frame, one-pixel lines included.
-class SwaySaverScaled : public SwaySaver, public ::testing::WithParamInterface<int> {};
+class SwaySaverScaled : public SwaySaver, public ::testing::WithParamInterface<std::tuple<Shell, int>> {};
 
 TEST_P(SwaySaverScaled, ShowsExactlyTheHeadlessFrameFullscreen) {
-    const int scale = GetParam();
+    const auto [shell, scale] = GetParam();
     if (scale != 1) Swaymsg({"output", "HEADLESS-1", "scale", std::to_string(scale)});
     WriteSpeed(30);
-    auto saver = StartSaver();
-    const std::vector<Rect> windows = WindowsTitled(kTitle);
-    ASSERT_EQ(windows.size(), 1u);
-    EXPECT_EQ(windows[0].width, kWidth / scale);
-    EXPECT_EQ(windows[0].height, kHeight / scale);
-    EXPECT_NE(Swaymsg({"-t", "get_tree"}).find("\"fullscreen_mode\": 1"), std::string::npos);
-    ExpectHeadlessFrame(*saver, 30, "sway-saver-scale" + std::to_string(scale) + ".png");
+    auto saver = StartSaver(shell);
+    if (shell == Shell::Xdg) {
+        const std::vector<Rect> windows = WindowsTitled(kTitle);
+        ASSERT_EQ(windows.size(), 1u);
+        EXPECT_EQ(windows[0].width, kWidth / scale);
+        EXPECT_EQ(windows[0].height, kHeight / scale);
+        EXPECT_NE(Swaymsg({"-t", "get_tree"}).find("\"fullscreen_mode\": 1"), std::string::npos);
+    }
+    ExpectHeadlessFrame(*saver, 30,
+                        std::string("sway-saver-") + ShellName(shell) + "-scale" + std::to_string(scale) + ".png");
     EXPECT_TRUE(saver->Running());
 }
 
-INSTANTIATE_TEST_SUITE_P(Scale, SwaySaverScaled, ::testing::Values(1, 2));
+INSTANTIATE_TEST_SUITE_P(Sway, SwaySaverScaled,
+                         ::testing::Combine(::testing::Values(Shell::Layer, Shell::Xdg), ::testing::Values(1, 2)),
+                         [](const ::testing::TestParamInfo<std::tuple<Shell, int>>& info) {
+                             return std::string(ShellName(std::get<0>(info.param))) + "Scale" +
+                                    std::to_string(std::get<1>(info.param));
+                         });
 
-TEST_F(SwaySaver, CoversEveryOutputTheOthersBlack) {
+class SwaySaverShell : public SwaySaver, public ::testing::WithParamInterface<Shell> {};
+
+TEST_P(SwaySaverShell, CoversEveryOutputTheOthersBlack) {
     AddSecondOutput(800, 600);
     WriteSpeed(30);
-    auto saver = StartSaver(2);
-    const std::vector<Rect> windows = WindowsTitled(kTitle);
-    ASSERT_EQ(windows.size(), 2u);
-    bool first = false, second = false;
-    for (const Rect& r : windows) {
-        first = first || (r.x == 0 && r.y == 0 && r.width == kWidth && r.height == kHeight);
-        second = second || (r.x == kWidth && r.y == 0 && r.width == 800 && r.height == 600);
+    auto saver = StartSaver(GetParam(), 2);
+    if (GetParam() == Shell::Xdg) {
+        const std::vector<Rect> windows = WindowsTitled(kTitle);
+        ASSERT_EQ(windows.size(), 2u);
+        bool first = false, second = false;
+        for (const Rect& r : windows) {
+            first = first || (r.x == 0 && r.y == 0 && r.width == kWidth && r.height == kHeight);
+            second = second || (r.x == kWidth && r.y == 0 && r.width == 800 && r.height == 600);
+        }
+        EXPECT_TRUE(first && second) << "the windows do not cover the two outputs";
     }
-    EXPECT_TRUE(first && second) << "the windows do not cover the two outputs";
-    ASSERT_TRUE(x11test::WaitUntil([&] { return x11test::CountColoured(Screenshot("HEADLESS-1")) > 0; },
-                                   milliseconds(5000), milliseconds(100)));
+    ASSERT_TRUE(WaitForLines());
     const Image other = Screenshot("HEADLESS-2");
     ASSERT_EQ(other.width, 800);
     EXPECT_EQ(x11test::CountNonBlack(other), 0) << "the second output is not black";
-    SaveScreenshot("sway-two-outputs.png", Screenshot(""));
+    SaveScreenshot(std::string("sway-two-outputs-") + ShellName(GetParam()) + ".png", Screenshot(""));
     EXPECT_TRUE(saver->Running());
+}
+
+TEST_P(SwaySaverShell, PointerJitterWithinTheSlackDoesNotEndIt) {
+    WriteSpeed(30);
+    // Where the pointer is when the saver shows is where it is first seen.
+    Swaymsg({"seat", "-", "cursor", "set", "500", "400"});
+    auto saver = StartSaver(GetParam());
+    std::this_thread::sleep_for(milliseconds(300));
+    Swaymsg({"seat", "-", "cursor", "move", "2", "2"});
+    std::this_thread::sleep_for(milliseconds(500));
+    EXPECT_TRUE(saver->Running());
+}
+
+TEST_P(SwaySaverShell, ASecondSaverEndsAtOnce) {
+    WriteSpeed(30);
+    auto saver = StartSaver(GetParam());
+    auto second = Launch({"/s"});
+    auto status = second->WaitForExit(milliseconds(2000));
+    ASSERT_TRUE(status) << "the second saver still runs";
+    EXPECT_TRUE(x11test::ExitedWith(*status, 0)) << x11test::DescribeStatus(*status);
+    if (GetParam() == Shell::Xdg) {
+        EXPECT_EQ(WindowsTitled(kTitle).size(), 1u);
+    }
+    EXPECT_TRUE(saver->Running());
+}
+
+INSTANTIATE_TEST_SUITE_P(Sway, SwaySaverShell, ::testing::Values(Shell::Layer, Shell::Xdg),
+                         [](const ::testing::TestParamInfo<Shell>& info) { return std::string(ShellName(info.param)); });
+
+// On the overlay layer a window that opens meanwhile neither covers the
+// saver nor takes the keyboard from it: the saver keeps running, and a key
+// still reaches it.
+TEST_F(SwaySaver, OnTheOverlayAnotherWindowNeitherCoversItNorTakesTheKeyboard) {
+    WriteSpeed(30);
+    auto saver = StartSaver(Shell::Layer);
+    ASSERT_TRUE(WaitForLines());
+    auto dialog = Launch({"/c"});
+    ASSERT_TRUE(WaitForWindows(kTitle, 1, milliseconds(5000))) << dialog->Stderr();
+    std::this_thread::sleep_for(milliseconds(300));
+    EXPECT_TRUE(saver->Running()) << "the saver ended when another window opened";
+    const Image shot = Screenshot("HEADLESS-1");
+    int grey = 0;  // the dialog's face colour where it would show, in the middle of the output
+    for (int y = kHeight / 2 - 20; y < kHeight / 2 + 20; ++y) {
+        for (int x = kWidth / 2 - 100; x < kWidth / 2 + 100; ++x) grey += shot.At(x, y) == 0xC0C0C0;
+    }
+    EXPECT_LT(grey, 200) << "the dialog shows over the saver";
+    RunClient({"wtype", "a"});
+    auto status = saver->WaitForExit(milliseconds(3000));
+    ASSERT_TRUE(status) << "the key did not reach the saver";
+    EXPECT_TRUE(x11test::ExitedWith(*status, 0)) << x11test::DescribeStatus(*status);
 }
 
 // What ends the saver, each as a user (or the session) does it.
@@ -108,8 +188,6 @@ struct Ending {
     const char* name;
     void (*act)(SwayTest& test, Process& saver);
 };
-
-class SwaySaverEnds : public SwaySaver, public ::testing::WithParamInterface<Ending> {};
 
 const Ending kEndings[] = {
     {"Key", [](SwayTest& t, Process&) { t.RunClient({"wtype", "a"}); }},
@@ -127,41 +205,31 @@ const Ending kEndings[] = {
     {"FocusLost", [](SwayTest& t, Process&) { t.Swaymsg({"workspace", "9"}); }},
 };
 
+class SwaySaverEnds : public SwaySaver, public ::testing::WithParamInterface<std::tuple<Shell, Ending>> {};
+
 TEST_P(SwaySaverEnds, Ends) {
+    const auto [shell, ending] = GetParam();
+    if (shell == Shell::Layer && std::string(ending.name) == "FocusLost") {
+        GTEST_SKIP() << "on the overlay the saver has the keyboard to itself: nothing takes the focus";
+    }
     WriteSpeed(30);
-    auto saver = StartSaver();
-    ASSERT_TRUE(x11test::WaitUntil([&] { return x11test::CountColoured(Screenshot("HEADLESS-1")) > 0; },
-                                   milliseconds(5000), milliseconds(100)));
-    GetParam().act(*this, *saver);
+    auto saver = StartSaver(shell);
+    ASSERT_TRUE(WaitForLines());
+    ending.act(*this, *saver);
     auto status = saver->WaitForExit(milliseconds(3000));
     ASSERT_TRUE(status) << "the saver still runs";
     EXPECT_TRUE(x11test::ExitedWith(*status, 0)) << x11test::DescribeStatus(*status) << "\n" << saver->Stderr();
-    EXPECT_TRUE(WaitForWindows(kTitle, 0, milliseconds(2000)));
+    if (shell == Shell::Xdg) {
+        EXPECT_TRUE(WaitForWindows(kTitle, 0, milliseconds(2000)));
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(On, SwaySaverEnds, ::testing::ValuesIn(kEndings),
-                         [](const ::testing::TestParamInfo<Ending>& info) { return std::string(info.param.name); });
-
-TEST_F(SwaySaver, PointerJitterWithinTheSlackDoesNotEndIt) {
-    WriteSpeed(30);
-    auto saver = StartSaver();
-    Swaymsg({"seat", "-", "cursor", "set", "500", "400"});
-    std::this_thread::sleep_for(milliseconds(300));
-    Swaymsg({"seat", "-", "cursor", "move", "2", "2"});
-    std::this_thread::sleep_for(milliseconds(500));
-    EXPECT_TRUE(saver->Running());
-}
-
-TEST_F(SwaySaver, ASecondSaverEndsAtOnce) {
-    WriteSpeed(30);
-    auto saver = StartSaver();
-    auto second = Launch({"/s"});
-    auto status = second->WaitForExit(milliseconds(2000));
-    ASSERT_TRUE(status) << "the second saver still runs";
-    EXPECT_TRUE(x11test::ExitedWith(*status, 0)) << x11test::DescribeStatus(*status);
-    EXPECT_EQ(WindowsTitled(kTitle).size(), 1u);
-    EXPECT_TRUE(saver->Running());
-}
+INSTANTIATE_TEST_SUITE_P(Sway, SwaySaverEnds,
+                         ::testing::Combine(::testing::Values(Shell::Layer, Shell::Xdg), ::testing::ValuesIn(kEndings)),
+                         [](const ::testing::TestParamInfo<std::tuple<Shell, Ending>>& info) {
+                             return std::string(ShellName(std::get<0>(info.param))) + "On" +
+                                    std::get<1>(info.param).name;
+                         });
 
 }  // namespace
 }  // namespace waylandtest
