@@ -201,17 +201,12 @@ const Ending kEndings[] = {
      }},
     {"Button", [](SwayTest& t, Process&) { t.Swaymsg({"seat", "-", "cursor", "press", "button1"}); }},
     {"Sigterm", [](SwayTest&, Process& saver) { saver.Signal(SIGTERM); }},
-    // Another workspace takes the keyboard focus from the saver.
-    {"FocusLost", [](SwayTest& t, Process&) { t.Swaymsg({"workspace", "9"}); }},
 };
 
 class SwaySaverEnds : public SwaySaver, public ::testing::WithParamInterface<std::tuple<Shell, Ending>> {};
 
 TEST_P(SwaySaverEnds, Ends) {
     const auto [shell, ending] = GetParam();
-    if (shell == Shell::Layer && std::string(ending.name) == "FocusLost") {
-        GTEST_SKIP() << "on the overlay the saver has the keyboard to itself: nothing takes the focus";
-    }
     WriteSpeed(30);
     auto saver = StartSaver(shell);
     ASSERT_TRUE(WaitForLines());
@@ -230,6 +225,18 @@ INSTANTIATE_TEST_SUITE_P(Sway, SwaySaverEnds,
                              return std::string(ShellName(std::get<0>(info.param))) + "On" +
                                     std::get<1>(info.param).name;
                          });
+
+// As a fullscreen window the saver can lose the keyboard (on the overlay
+// nothing takes it): another workspace taking the focus ends it.
+TEST_F(SwaySaver, AsAWindowItEndsWhenTheFocusGoesElsewhere) {
+    WriteSpeed(30);
+    auto saver = StartSaver(Shell::Xdg);
+    ASSERT_TRUE(WaitForLines());
+    Swaymsg({"workspace", "9"});
+    auto status = saver->WaitForExit(milliseconds(3000));
+    ASSERT_TRUE(status) << "the saver still runs";
+    EXPECT_TRUE(x11test::ExitedWith(*status, 0)) << x11test::DescribeStatus(*status);
+}
 
 }  // namespace
 }  // namespace waylandtest
