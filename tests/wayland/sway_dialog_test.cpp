@@ -67,11 +67,11 @@ TEST_P(SwayDialog, LooksAsTheHeadlessDisplayDrawsIt) {
     EXPECT_TRUE(x11test::ExitedWith(*status, 0)) << x11test::DescribeStatus(*status);
 }
 
-INSTANTIATE_TEST_SUITE_P(Scale, SwayDialog, ::testing::Values(1, 2));
-
 class SwaySettings : public SwayDialog {};
 
-TEST_F(SwaySettings, ThreeClicksOnTheRightArrowAndEnterStore29) {
+// At scale 2 too: the pointer's logical place maps to the dialog's own pixels.
+TEST_P(SwayDialog, ThreeClicksOnTheRightArrowAndEnterStore29) {
+    if (GetParam() != 1) Swaymsg({"output", "HEADLESS-1", "scale", std::to_string(GetParam())});
     WriteSpeed(26);
     auto program = Launch({});
     const Rect r = OpenDialog(*program);
@@ -86,6 +86,8 @@ TEST_F(SwaySettings, ThreeClicksOnTheRightArrowAndEnterStore29) {
     EXPECT_TRUE(x11test::ExitedWith(*status, 0)) << x11test::DescribeStatus(*status);
     EXPECT_EQ(SettingsText(), "Speed=29\n");
 }
+
+INSTANTIATE_TEST_SUITE_P(Scale, SwayDialog, ::testing::Values(1, 2));
 
 TEST_F(SwaySettings, EscapeLeavesTheFileAsItWas) {
     WriteSpeed(12);
