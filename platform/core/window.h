@@ -29,8 +29,13 @@ struct WindowClass {
 struct WindowSurface {
     int width = 0;
     int height = 0;
-    std::vector<uint32_t> pixels;  // 0x00RRGGBB
-    Surface View() { return Surface{width, height, pixels.data(), width}; }
+    // width * height words 0x00RRGGBB, row after row. A display that sends
+    // pixels out of memory of its own (a shared-memory image) lends that
+    // memory here, so what is drawn is what it sends and there is one copy
+    // of the picture, not two; else it points into `pixels`.
+    uint32_t* memory = nullptr;
+    std::vector<uint32_t> pixels;  // the core's own, when the display lends none
+    Surface View() { return Surface{width, height, memory, width}; }
 };
 
 // What a higher layer keeps for one window (a dialog's procedure and font, a
