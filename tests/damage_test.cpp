@@ -70,4 +70,55 @@ TEST(Damage, EveryPixelALineChangesIsReported) {
     kestrane::platform::InstallBackend(nullptr);
 }
 
+// Fills report only what they changed, strip by strip: whatever they
+// leave out must really have kept its colour.
+TEST(Damage, EveryPixelAFillChangesIsReported) {
+    kestrane::platform::ResetPlatform();
+    const int w = 400, h = 300;
+    RecordingDisplay display(w, h);
+    kestrane::platform::InstallBackend(&display);
+    WNDCLASSA wc{};
+    wc.style = CS_OWNDC;
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "DamageFillTest";
+    RegisterClassA(&wc);
+    HWND window = CreateWindowExA(0, "DamageFillTest", "", WS_POPUP | WS_VISIBLE, 0, 0, w, h, nullptr, nullptr,
+                                  nullptr, nullptr);
+    HDC dc = GetDC(window);
+    HBRUSH brushes[2] = {CreateSolidBrush(RGB(255, 255, 0)), CreateSolidBrush(RGB(0, 0, 255))};
+    HPEN pen = CreatePen(PS_SOLID, 1, RGB(255, 0, 0));
+    SelectObject(dc, pen);
+    auto* record = kestrane::platform::FindWindowRecord(window);
+    SeedRandomWith(54321);
+    for (int i = 0; i < 600; ++i) {
+        // Rectangles inside, across the edges and off the window, over
+        // ground that is partly their colour already and crossed by lines.
+        const int x0 = NextRandom() % 600 - 100, y0 = NextRandom() % 500 - 100;
+        const int x1 = x0 + NextRandom() % 300, y1 = y0 + NextRandom() % 200;
+        if (i % 5 == 0) {
+            MoveToEx(dc, NextRandom() % w, NextRandom() % h, nullptr);
+            LineTo(dc, NextRandom() % w, NextRandom() % h);
+        }
+        const std::vector<uint32_t> before = record->surface->pixels;
+        display.Clear();
+        const RECT rect{x0, y0, x1, y1};
+        FillRect(dc, &rect, brushes[(i / 3) % 2]);
+        const std::vector<uint32_t>& after = record->surface->pixels;
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                if (before[size_t(y) * w + x] != after[size_t(y) * w + x]) {
+                    ASSERT_TRUE(display.Covered(x, y)) << "fill " << x0 << "," << y0 << " - " << x1 << "," << y1
+                                                       << ": pixel " << x << "," << y << " not reported";
+                }
+            }
+        }
+    }
+    ReleaseDC(window, dc);
+    DestroyWindow(window);
+    DeleteObject(pen);
+    DeleteObject(brushes[0]);
+    DeleteObject(brushes[1]);
+    kestrane::platform::InstallBackend(nullptr);
+}
+
 }  // namespace
