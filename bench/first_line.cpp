@@ -19,6 +19,7 @@
 #include <X11/extensions/Xdamage.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 #include <sys/wait.h>
@@ -124,12 +125,12 @@ struct Start {
 bool RunOnce(Probe& s, char** command, double timeoutMs, Start* result) {
     Blacken(s);
     const double t0 = NowMs();
-    const pid_t child = fork();
-    if (child < 0) return false;
-    if (child == 0) {
-        execvp(command[0], command);
+    // posix_spawn rather than fork: the probe's own page tables are not
+    // copied first, so the time is the program's.
+    pid_t child;
+    if (posix_spawnp(&child, command[0], nullptr, nullptr, command, environ) != 0) {
         std::perror(command[0]);
-        _exit(127);
+        return false;
     }
     bool ended = false;
     while (result->firstLine < 0) {
