@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "core/window.h"
@@ -23,6 +24,7 @@ public:
     bool WantsDamage() const override { return true; }
     void Clear() { covered_.assign(covered_.size(), false); }
     bool Covered(int x, int y) const { return covered_[size_t(y) * width_ + x]; }
+    bool AnyCovered() const { return std::find(covered_.begin(), covered_.end(), true) != covered_.end(); }
 
 private:
     int width_;
@@ -118,6 +120,68 @@ TEST(Damage, EveryPixelAFillChangesIsReported) {
     DeleteObject(pen);
     DeleteObject(brushes[0]);
     DeleteObject(brushes[1]);
+    kestrane::platform::InstallBackend(nullptr);
+}
+
+// A fill of the whole window with the colour it has all over already
+// changes nothing and sends nothing; once anything else has drawn, the next
+// fill is a real one again.
+TEST(Damage, AFillOfWhatIsAlreadyThereSendsNothing) {
+    kestrane::platform::ResetPlatform();
+    const int w = 64, h = 48;
+    RecordingDisplay display(w, h);
+    kestrane::platform::InstallBackend(&display);
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "DamageSameFillTest";
+    RegisterClassA(&wc);
+    HWND window = CreateWindowExA(0, "DamageSameFillTest", "", WS_POPUP | WS_VISIBLE, 0, 0, w, h, nullptr, nullptr,
+                                  nullptr, nullptr);
+    auto* record = kestrane::platform::FindWindowRecord(window);
+    const RECT all{0, 0, w, h}, beyond{-5, -5, w + 5, h + 5}, part{0, 0, w, h - 1};
+    HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    HBRUSH white = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    HPEN pen = CreatePen(PS_SOLID, 1, RGB(255, 0, 0));
+    auto fill = [&](const RECT& rect, HBRUSH brush) {
+        HDC dc = GetDC(window);
+        display.Clear();
+        FillRect(dc, &rect, brush);
+        ReleaseDC(window, dc);
+    };
+    auto line = [&](int x0, int y0, int x1, int y1) {
+        HDC dc = GetDC(window);
+        HGDIOBJ old = SelectObject(dc, pen);
+        MoveToEx(dc, x0, y0, nullptr);
+        LineTo(dc, x1, y1);
+        SelectObject(dc, old);
+        ReleaseDC(window, dc);
+    };
+    auto allOf = [&](uint32_t pixel) {
+        return std::count(record->surface->pixels.begin(), record->surface->pixels.end(), pixel) == w * h;
+    };
+
+    fill(all, black);  // a new window is black
+    EXPECT_FALSE(display.AnyCovered());
+    line(3, 4, 60, 40);
+    fill(beyond, black);
+    EXPECT_TRUE(display.Covered(3, 4));
+    EXPECT_TRUE(allOf(0));
+    fill(all, black);
+    EXPECT_FALSE(display.AnyCovered());
+    fill(all, white);
+    EXPECT_TRUE(display.Covered(0, 0) && display.Covered(w - 1, h - 1));
+    EXPECT_TRUE(allOf(0xFFFFFF));
+    line(10, 2, 10, 30);
+    fill(all, white);
+    EXPECT_TRUE(allOf(0xFFFFFF));
+    // Less than all of it is no whole fill: the row left out keeps its line.
+    line(0, h - 1, w, h - 1);
+    fill(part, white);
+    fill(all, white);
+    EXPECT_TRUE(allOf(0xFFFFFF));
+
+    DestroyWindow(window);
+    DeleteObject(pen);
     kestrane::platform::InstallBackend(nullptr);
 }
 
