@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "core/window.h"
@@ -23,6 +24,7 @@ public:
     bool WantsDamage() const override { return true; }
     void Clear() { covered_.assign(covered_.size(), false); }
     bool Covered(int x, int y) const { return covered_[size_t(y) * width_ + x]; }
+    bool AnyCovered() const { return std::find(covered_.begin(), covered_.end(), true) != covered_.end(); }
 
 private:
     int width_;
@@ -67,6 +69,119 @@ TEST(Damage, EveryPixelALineChangesIsReported) {
     }
     ReleaseDC(window, dc);
     DestroyWindow(window);
+    kestrane::platform::InstallBackend(nullptr);
+}
+
+// Fills report only what they changed, strip by strip: whatever they
+// leave out must really have kept its colour.
+TEST(Damage, EveryPixelAFillChangesIsReported) {
+    kestrane::platform::ResetPlatform();
+    const int w = 400, h = 300;
+    RecordingDisplay display(w, h);
+    kestrane::platform::InstallBackend(&display);
+    WNDCLASSA wc{};
+    wc.style = CS_OWNDC;
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "DamageFillTest";
+    RegisterClassA(&wc);
+    HWND window = CreateWindowExA(0, "DamageFillTest", "", WS_POPUP | WS_VISIBLE, 0, 0, w, h, nullptr, nullptr,
+                                  nullptr, nullptr);
+    HDC dc = GetDC(window);
+    HBRUSH brushes[2] = {CreateSolidBrush(RGB(255, 255, 0)), CreateSolidBrush(RGB(0, 0, 255))};
+    HPEN pen = CreatePen(PS_SOLID, 1, RGB(255, 0, 0));
+    SelectObject(dc, pen);
+    auto* record = kestrane::platform::FindWindowRecord(window);
+    SeedRandomWith(54321);
+    for (int i = 0; i < 600; ++i) {
+        // Rectangles inside, across the edges and off the window, over
+        // ground that is partly their colour already and crossed by lines.
+        const int x0 = NextRandom() % 600 - 100, y0 = NextRandom() % 500 - 100;
+        const int x1 = x0 + NextRandom() % 300, y1 = y0 + NextRandom() % 200;
+        if (i % 5 == 0) {
+            MoveToEx(dc, NextRandom() % w, NextRandom() % h, nullptr);
+            LineTo(dc, NextRandom() % w, NextRandom() % h);
+        }
+        const std::vector<uint32_t> before = record->surface->pixels;
+        display.Clear();
+        const RECT rect{x0, y0, x1, y1};
+        FillRect(dc, &rect, brushes[(i / 3) % 2]);
+        const std::vector<uint32_t>& after = record->surface->pixels;
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                if (before[size_t(y) * w + x] != after[size_t(y) * w + x]) {
+                    ASSERT_TRUE(display.Covered(x, y)) << "fill " << x0 << "," << y0 << " - " << x1 << "," << y1
+                                                       << ": pixel " << x << "," << y << " not reported";
+                }
+            }
+        }
+    }
+    ReleaseDC(window, dc);
+    DestroyWindow(window);
+    DeleteObject(pen);
+    DeleteObject(brushes[0]);
+    DeleteObject(brushes[1]);
+    kestrane::platform::InstallBackend(nullptr);
+}
+
+// A fill of the whole window with the colour it has all over already
+// changes nothing and sends nothing; once anything else has drawn, the next
+// fill is a real one again.
+TEST(Damage, AFillOfWhatIsAlreadyThereSendsNothing) {
+    kestrane::platform::ResetPlatform();
+    const int w = 64, h = 48;
+    RecordingDisplay display(w, h);
+    kestrane::platform::InstallBackend(&display);
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "DamageSameFillTest";
+    RegisterClassA(&wc);
+    HWND window = CreateWindowExA(0, "DamageSameFillTest", "", WS_POPUP | WS_VISIBLE, 0, 0, w, h, nullptr, nullptr,
+                                  nullptr, nullptr);
+    auto* record = kestrane::platform::FindWindowRecord(window);
+    const RECT all{0, 0, w, h}, beyond{-5, -5, w + 5, h + 5}, part{0, 0, w, h - 1};
+    HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    HBRUSH white = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    HPEN pen = CreatePen(PS_SOLID, 1, RGB(255, 0, 0));
+    auto fill = [&](const RECT& rect, HBRUSH brush) {
+        HDC dc = GetDC(window);
+        display.Clear();
+        FillRect(dc, &rect, brush);
+        ReleaseDC(window, dc);
+    };
+    auto line = [&](int x0, int y0, int x1, int y1) {
+        HDC dc = GetDC(window);
+        HGDIOBJ old = SelectObject(dc, pen);
+        MoveToEx(dc, x0, y0, nullptr);
+        LineTo(dc, x1, y1);
+        SelectObject(dc, old);
+        ReleaseDC(window, dc);
+    };
+    auto allOf = [&](uint32_t pixel) {
+        return std::count(record->surface->pixels.begin(), record->surface->pixels.end(), pixel) == w * h;
+    };
+
+    fill(all, black);  // a new window is black
+    EXPECT_FALSE(display.AnyCovered());
+    line(3, 4, 60, 40);
+    fill(beyond, black);
+    EXPECT_TRUE(display.Covered(3, 4));
+    EXPECT_TRUE(allOf(0));
+    fill(all, black);
+    EXPECT_FALSE(display.AnyCovered());
+    fill(all, white);
+    EXPECT_TRUE(display.Covered(0, 0) && display.Covered(w - 1, h - 1));
+    EXPECT_TRUE(allOf(0xFFFFFF));
+    line(10, 2, 10, 30);
+    fill(all, white);
+    EXPECT_TRUE(allOf(0xFFFFFF));
+    // Less than all of it is no whole fill: the row left out keeps its line.
+    line(0, h - 1, w, h - 1);
+    fill(part, white);
+    fill(all, white);
+    EXPECT_TRUE(allOf(0xFFFFFF));
+
+    DestroyWindow(window);
+    DeleteObject(pen);
     kestrane::platform::InstallBackend(nullptr);
 }
 

@@ -8,6 +8,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "line_table.h"
@@ -17,6 +18,7 @@ namespace {
 
 using kestrane::gdi::ClipRect;
 using kestrane::gdi::RasterFillRect;
+using kestrane::gdi::RasterFillRectChanged;
 using kestrane::gdi::RasterLine;
 using kestrane::gdi::Surface;
 using kestrane::gdi::SurfaceBounds;
@@ -304,6 +306,59 @@ TEST(RasterFillRect, FillsTheRectangleCutByClipAndSurface) {
         }
         EXPECT_TRUE(canvas.GuardsIntact());
     }
+}
+
+// A surface of the fill's colour already, but for a few stray pixels: the
+// fill leaves it as RasterFillRect would, and the columns it reports hold
+// every pixel it changed (none, when none had another colour). 40 columns
+// take two whole blocks of 16 and a part of one.
+TEST(RasterFillRectChanged, FillsAsRasterFillRectAndReportsEveryChange) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, int>> strays;
+        ClipRect clip;
+        int32_t left, top, right, bottom;
+    };
+    const ClipRect all{kMin, kMin, kMax, kMax};
+    const Case cases[] = {
+        {"nothing to change", {}, all, 0, 0, 40, 6},
+        {"first column", {{0, 3}}, all, 0, 0, 40, 6},
+        {"last column, in the part block", {{39, 5}}, all, 0, 0, 40, 6},
+        {"both ends", {{0, 0}, {39, 5}}, all, 0, 0, 40, 6},
+        {"middle block", {{20, 2}}, all, 0, 0, 40, 6},
+        {"fill starting inside a block", {{5, 1}, {30, 4}}, all, 5, 1, 31, 5},
+        {"stray outside the fill", {{2, 2}, {35, 2}}, all, 3, 0, 35, 6},
+        {"stray outside the clip", {{10, 1}, {25, 4}}, {12, 0, 40, 6}, 0, 0, 40, 6},
+        {"over every edge", {{0, 0}, {39, 5}}, all, kMin, kMin, kMax, kMax},
+    };
+    const uint32_t kStray = 0x00123456;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GuardedSurface expected(40, 6, kInk), actual(40, 6, kInk);
+        Surface e = expected.surface(), a = actual.surface();
+        for (auto [x, y] : c.strays) e.pixels[y * e.stride + x] = a.pixels[y * a.stride + x] = kStray;
+        RasterFillRect(e, c.clip, c.left, c.top, c.right, c.bottom, kInk);
+        int32_t changedLeft = -1, changedRight = -1;
+        RasterFillRectChanged(a, c.clip, c.left, c.top, c.right, c.bottom, kInk, &changedLeft, &changedRight);
+        EXPECT_TRUE(actual == expected);
+        EXPECT_TRUE(actual.GuardsIntact());
+        bool anyChanged = false;
+        for (auto [x, y] : c.strays) {
+            if (actual.at(x, y) == kStray) continue;
+            anyChanged = true;
+            EXPECT_TRUE(x >= changedLeft && x < changedRight) << "pixel " << x << "," << y << " not reported";
+        }
+        if (!anyChanged) {
+            EXPECT_GE(changedLeft, changedRight);
+        }
+    }
+    // Over another colour everything changes, and all of it is reported.
+    GuardedSurface other(40, 6, 0);
+    int32_t changedLeft = -1, changedRight = -1;
+    RasterFillRectChanged(other.surface(), ClipRect{kMin, kMin, kMax, kMax}, 3, 1, 37, 5, kInk, &changedLeft,
+                          &changedRight);
+    EXPECT_LE(changedLeft, 3);
+    EXPECT_GE(changedRight, 37);
 }
 
 }  // namespace

@@ -59,6 +59,11 @@ public:
     virtual void WindowShown(Window&, bool /*visible*/) {}
     virtual void WindowDestroyed(Window&) {}
     virtual void WindowRaised(Window&) {}
+    // Memory for the pixels of a window that owns a surface, asked for right
+    // after WindowCreated: width * height 32-bit words, zeroed, that the
+    // display sends from as they are, so the picture is kept once. It stays
+    // the window's until WindowDestroyed. nullptr: the core keeps the pixels.
+    virtual uint32_t* AllocateSurfacePixels(Window&) { return nullptr; }
     // Pixels of a surface-owning window changed inside the given rectangle
     // (surface coordinates). Backends batch this; the core calls Flush before
     // the message loop sleeps. A line's damage comes as a column of small

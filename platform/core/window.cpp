@@ -226,12 +226,21 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
         w->surface = std::make_unique<kestrane::platform::WindowSurface>();
         w->surface->width = w->width;
         w->surface->height = w->height;
-        w->surface->pixels.assign(size_t(w->width) * size_t(w->height), 0);
     }
     if (w->windowClass->style & CS_OWNDC) w->ownDC = kestrane::platform::MakeOwnDC(*w);
     reg.all.push_back(w);
     reg.byHandle.emplace(reinterpret_cast<uintptr_t>(w->handle), std::move(owned));
     if (kestrane::platform::HasBackend()) kestrane::platform::CurrentBackend().WindowCreated(*w);
+    if (w->surface) {
+        // Only once the display knows the window can it say where its
+        // pixels go (the visual of the window drawn into decides).
+        kestrane::platform::WindowSurface& s = *w->surface;
+        if (kestrane::platform::HasBackend()) s.memory = kestrane::platform::CurrentBackend().AllocateSurfacePixels(*w);
+        if (!s.memory) {
+            s.pixels.assign(size_t(s.width) * size_t(s.height), 0);
+            s.memory = s.pixels.data();
+        }
+    }
 
     CREATESTRUCTA cs{};
     cs.lpCreateParams = param;

@@ -29,8 +29,34 @@ struct WindowClass {
 struct WindowSurface {
     int width = 0;
     int height = 0;
-    std::vector<uint32_t> pixels;  // 0x00RRGGBB
-    Surface View() { return Surface{width, height, pixels.data(), width}; }
+    // width * height words 0x00RRGGBB, row after row. A display that sends
+    // pixels out of memory of its own (a shared-memory image) lends that
+    // memory here, so what is drawn is what it sends and there is one copy
+    // of the picture, not two; else it points into `pixels`.
+    uint32_t* memory = nullptr;
+    std::vector<uint32_t> pixels;  // the core's own, when the display lends none
+
+    // Whatever draws takes its pixels from View(), which counts the views
+    // it hands out. A fill of the whole surface notes the count and its
+    // colour: as long as no other view has been taken since, every pixel
+    // still has that colour, and the same fill again would change nothing.
+    // (The saver fills its black screen black twice before its first line.)
+    // A fresh surface is all black.
+    Surface View() {
+        ++views;
+        return Surface{width, height, memory, width};
+    }
+    // Asked by the drawing that has just taken its own view.
+    bool StillAll(uint32_t pixel) const { return views == allAtView + 1 && allPixel == pixel; }
+    void NowAll(uint32_t pixel) {
+        allAtView = views;
+        allPixel = pixel;
+    }
+
+private:
+    uint64_t views = 0;
+    uint64_t allAtView = 0;
+    uint32_t allPixel = 0;
 };
 
 // What a higher layer keeps for one window (a dialog's procedure and font, a

@@ -11,6 +11,7 @@
 #include "core/backend.h"
 #include "core/device_context.h"
 #include "core/trace.h"
+#include "core/window.h"
 #include "gdi/objects.h"
 #include "gdi/raster.h"
 
@@ -77,9 +78,32 @@ int WINAPI FillRect(HDC handle, const RECT* rect, HBRUSH brushHandle) {
     if (!Resolve(handle, &t)) return 1;
     int left = Offset(rect->left, t.originX), top = Offset(rect->top, t.originY);
     int right = Offset(rect->right, t.originX), bottom = Offset(rect->bottom, t.originY);
-    kestrane::gdi::RasterFillRect(t.surface, t.clip, left, top, right, bottom,
-                                  kestrane::gdi::PixelFromColorref(brush->color));
-    ReportDamage(t, left, top, right, bottom);
+    const uint32_t pixel = kestrane::gdi::PixelFromColorref(brush->color);
+    kestrane::platform::WindowSurface& whole = *t.owner->surface;
+    const kestrane::platform::ClipRect bounds = kestrane::platform::SurfaceBounds(t.surface);
+    const bool coversAll = left <= 0 && top <= 0 && right >= whole.width && bottom >= whole.height &&
+                           t.clip.left == bounds.left && t.clip.top == bounds.top && t.clip.right == bounds.right &&
+                           t.clip.bottom == bounds.bottom;
+    if (coversAll) {
+        const bool unchanged = whole.StillAll(pixel);
+        whole.NowAll(pixel);
+        if (unchanged) return 1;
+    }
+    if (!kestrane::platform::CurrentBackend().WantsDamage()) {
+        kestrane::gdi::RasterFillRect(t.surface, t.clip, left, top, right, bottom, pixel);
+        return 1;
+    }
+    // Only what changed is reported, a strip of rows at a time, the strips
+    // aligned as the display keeps them.
+    top = std::max(top, t.clip.top);
+    bottom = std::min(bottom, t.clip.bottom);
+    for (int strip = top; strip < bottom; strip = (strip / int(kDamageStrip) + 1) * int(kDamageStrip)) {
+        const int end = std::min(bottom, (strip / int(kDamageStrip) + 1) * int(kDamageStrip));
+        int32_t changedLeft, changedRight;
+        kestrane::gdi::RasterFillRectChanged(t.surface, t.clip, left, strip, right, end, pixel, &changedLeft,
+                                             &changedRight);
+        if (changedLeft < changedRight) ReportDamage(t, changedLeft, strip, changedRight, end);
+    }
     return 1;
 }
 

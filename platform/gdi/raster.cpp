@@ -171,4 +171,40 @@ void RasterFillRect(const Surface& s, const ClipRect& clip, int32_t left, int32_
     for (int32_t y = t; y < b; ++y, row += stride) std::fill_n(row, r - l, pixel);
 }
 
+void RasterFillRectChanged(const Surface& s, const ClipRect& clip, int32_t left, int32_t top,
+                           int32_t right, int32_t bottom, uint32_t pixel, int32_t* changedLeft,
+                           int32_t* changedRight) {
+    *changedLeft = *changedRight = 0;
+    const int32_t l = std::max({left, clip.left, 0});
+    const int32_t t = std::max({top, clip.top, 0});
+    const int32_t r = std::min({right, clip.right, s.width});
+    const int32_t b = std::min({bottom, clip.bottom, s.height});
+    if (l >= r || t >= b) return;
+    // Blocks of a cache line: a whole block is compared without a branch
+    // (the compiler vectorizes it), and only a block that differs is written.
+    constexpr int32_t kBlock = 16;
+    int32_t first = r, last = l;
+    const ptrdiff_t stride = s.stride;
+    uint32_t* row = s.pixels + static_cast<ptrdiff_t>(t) * stride;
+    for (int32_t y = t; y < b; ++y, row += stride) {
+        for (int32_t x = l; x < r; x += kBlock) {
+            const int32_t n = std::min(kBlock, r - x);
+            uint32_t differ = 0;
+            if (n == kBlock) {
+                for (int32_t i = 0; i < kBlock; ++i) differ |= row[x + i] ^ pixel;
+            } else {
+                for (int32_t i = 0; i < n; ++i) differ |= row[x + i] ^ pixel;
+            }
+            if (!differ) continue;
+            std::fill_n(row + x, n, pixel);
+            first = std::min(first, x);
+            last = std::max(last, x + n);
+        }
+    }
+    if (first < last) {
+        *changedLeft = first;
+        *changedRight = last;
+    }
+}
+
 }  // namespace kestrane::gdi

@@ -27,6 +27,15 @@ void RasterLine(const Surface& s, const ClipRect& clip, int32_t x0, int32_t y0, 
 void RasterFillRect(const Surface& s, const ClipRect& clip, int32_t left, int32_t top,
                     int32_t right, int32_t bottom, uint32_t pixel);
 
+// The same fill for a display that sends what changed: pixels that already
+// have the colour are only read, and [*changedLeft, *changedRight) is a
+// range of columns holding every pixel that changed (empty when none did).
+// The saver clears the screen at the start of every figure, when it is black
+// already but for a few stray pixels: a full screen sent for nothing.
+void RasterFillRectChanged(const Surface& s, const ClipRect& clip, int32_t left, int32_t top,
+                           int32_t right, int32_t bottom, uint32_t pixel, int32_t* changedLeft,
+                           int32_t* changedRight);
+
 }  // namespace kestrane::gdi
 
 #endif

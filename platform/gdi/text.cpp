@@ -1,10 +1,5 @@
 #include "gdi/text.h"
 
-#include <fontconfig/fontconfig.h>
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#include FT_TRUETYPE_TABLES_H
-
 #include <algorithm>
 #include <atomic>
 #include <climits>
@@ -14,6 +9,8 @@
 #include <map>
 #include <mutex>
 #include <utility>
+
+#include "gdi/font_libraries.h"
 
 // A font here is a finished table: every one of the 256 byte values is
 // rendered once, when the font is opened, and the FreeType face is closed
@@ -57,14 +54,15 @@ int64_t RoundPixels(FT_Pos v26_6) { return (static_cast<int64_t>(v26_6) + 32) / 
 
 // Owns a FreeType library and face for the time it takes to fill the table.
 struct FaceHandle {
+    const FontLibraries& lib;
     FT_Library library = nullptr;
     FT_Face face = nullptr;
-    FaceHandle() = default;
+    explicit FaceHandle(const FontLibraries& l) : lib(l) {}
     FaceHandle(const FaceHandle&) = delete;
     FaceHandle& operator=(const FaceHandle&) = delete;
     ~FaceHandle() {
-        if (face) FT_Done_Face(face);
-        if (library) FT_Done_FreeType(library);
+        if (face) lib.FT_Done_Face(face);
+        if (library) lib.FT_Done_FreeType(library);
     }
 };
 
@@ -81,39 +79,42 @@ struct Candidate {
 // size and weight anyway.
 std::vector<Candidate> SansSerifCandidates(bool bold) {
     std::vector<Candidate> out;
-    FcConfig* config = FcInitLoadConfigAndFonts();
+    const FontLibraries* libraries = LoadFontLibraries();
+    if (!libraries) return out;
+    const FontLibraries& lib = *libraries;
+    FcConfig* config = lib.FcInitLoadConfigAndFonts();
     if (!config) return out;
-    FcPattern* pattern = FcPatternCreate();
+    FcPattern* pattern = lib.FcPatternCreate();
     if (!pattern) {
-        FcConfigDestroy(config);
+        lib.FcConfigDestroy(config);
         return out;
     }
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
-    FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-    FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
-    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-    if (FcConfigSubstitute(config, pattern, FcMatchPattern)) {
-        FcDefaultSubstitute(pattern);
+    lib.FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
+    lib.FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    lib.FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
+    lib.FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    if (lib.FcConfigSubstitute(config, pattern, FcMatchPattern)) {
+        lib.FcDefaultSubstitute(pattern);
         FcResult result = FcResultNoMatch;
-        if (FcFontSet* set = FcFontSort(config, pattern, FcTrue, nullptr, &result)) {
+        if (FcFontSet* set = lib.FcFontSort(config, pattern, FcTrue, nullptr, &result)) {
             // The first few are enough: past them fontconfig is offering
             // fonts that only cover other scripts.
             for (int i = 0; i < set->nfont && out.size() < 8; ++i) {
                 FcChar8* file = nullptr;
                 int index = 0;
                 int slant = FC_SLANT_ROMAN;
-                if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) != FcResultMatch || !file)
+                if (lib.FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) != FcResultMatch || !file)
                     continue;
-                FcPatternGetInteger(set->fonts[i], FC_INDEX, 0, &index);
-                FcPatternGetInteger(set->fonts[i], FC_SLANT, 0, &slant);
+                lib.FcPatternGetInteger(set->fonts[i], FC_INDEX, 0, &index);
+                lib.FcPatternGetInteger(set->fonts[i], FC_SLANT, 0, &slant);
                 if (slant != FC_SLANT_ROMAN) continue;
                 out.push_back({reinterpret_cast<const char*>(file), index});
             }
-            FcFontSetDestroy(set);
+            lib.FcFontSetDestroy(set);
         }
     }
-    FcPatternDestroy(pattern);
-    FcConfigDestroy(config);
+    lib.FcPatternDestroy(pattern);
+    lib.FcConfigDestroy(config);
     return out;
 }
 
@@ -147,15 +148,18 @@ public:
 
     // nullptr when the file is not a scalable font with Latin letters.
     static std::shared_ptr<Font> FromFile(const std::string& path, int index, int points, bool bold) {
-        FaceHandle h;
-        if (FT_Init_FreeType(&h.library) != 0) return nullptr;
-        if (FT_New_Face(h.library, path.c_str(), index, &h.face) != 0) return nullptr;
+        const FontLibraries* libraries = LoadFontLibraries();
+        if (!libraries) return nullptr;
+        const FontLibraries& lib = *libraries;
+        FaceHandle h(lib);
+        if (lib.FT_Init_FreeType(&h.library) != 0) return nullptr;
+        if (lib.FT_New_Face(h.library, path.c_str(), index, &h.face) != 0) return nullptr;
         FT_Face face = h.face;
         if (!FT_IS_SCALABLE(face)) return nullptr;
-        if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) != 0) return nullptr;
+        if (lib.FT_Select_Charmap(face, FT_ENCODING_UNICODE) != 0) return nullptr;
         // A symbol font cannot stand in for a dialog font.
-        if (FT_Get_Char_Index(face, 'A') == 0 || FT_Get_Char_Index(face, 'a') == 0) return nullptr;
-        if (FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(points) * 64, kDotsPerInch, kDotsPerInch) != 0)
+        if (lib.FT_Get_Char_Index(face, 'A') == 0 || lib.FT_Get_Char_Index(face, 'a') == 0) return nullptr;
+        if (lib.FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(points) * 64, kDotsPerInch, kDotsPerInch) != 0)
             return nullptr;
 
         std::shared_ptr<Font> font(new Font());
@@ -167,23 +171,24 @@ public:
 
         for (int code = 0; code < 256; ++code) {
             // Bytes are Latin-1, whose code points are Unicode's first 256.
-            const FT_UInt glyphIndex = FT_Get_Char_Index(face, static_cast<FT_ULong>(code));
-            if (!RenderGlyph(face, glyphIndex, extra, *font, font->glyphs_[code]) &&
-                !RenderGlyph(face, 0, extra, *font, font->glyphs_[code]))
+            const FT_UInt glyphIndex = lib.FT_Get_Char_Index(face, static_cast<FT_ULong>(code));
+            if (!RenderGlyph(lib, face, glyphIndex, extra, *font, font->glyphs_[code]) &&
+                !RenderGlyph(lib, face, 0, extra, *font, font->glyphs_[code]))
                 font->glyphs_[code] = Font::Glyph{};
         }
         for (const Font::Glyph& g : font->glyphs_) font->minLeft_ = std::min(font->minLeft_, g.left);
 
-        font->metrics_ = MetricsOf(face, *font, extra);
+        font->metrics_ = MetricsOf(lib, face, *font, extra);
         return font;
     }
 
 private:
     // Renders one glyph into the table; false if FreeType cannot.
-    static bool RenderGlyph(FT_Face face, FT_UInt glyphIndex, int extra, Font& font, Font::Glyph& g) {
-        if (FT_Load_Glyph(face, glyphIndex, FT_LOAD_TARGET_MONO | FT_LOAD_NO_BITMAP) != 0) return false;
+    static bool RenderGlyph(const FontLibraries& lib, FT_Face face, FT_UInt glyphIndex, int extra, Font& font,
+                            Font::Glyph& g) {
+        if (lib.FT_Load_Glyph(face, glyphIndex, FT_LOAD_TARGET_MONO | FT_LOAD_NO_BITMAP) != 0) return false;
         FT_GlyphSlot slot = face->glyph;
-        if (slot->format != FT_GLYPH_FORMAT_BITMAP && FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) != 0)
+        if (slot->format != FT_GLYPH_FORMAT_BITMAP && lib.FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) != 0)
             return false;
         const FT_Bitmap& bm = slot->bitmap;
         const int width = static_cast<int>(bm.width);
@@ -221,18 +226,19 @@ private:
 
     // GDI takes a TrueType font's ascent and descent from the OS/2 table's
     // Windows values, and its average width from the same table.
-    static TextMetrics MetricsOf(FT_Face face, const Font& font, int extra) {
+    static TextMetrics MetricsOf(const FontLibraries& lib, FT_Face face, const Font& font, int extra) {
         const FT_Size_Metrics& sm = face->size->metrics;
         int64_t ascent = CeilPixels(sm.ascender);
         int64_t descent = CeilPixels(-sm.descender);
         int64_t average = 0;
-        const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+        const auto* os2 = static_cast<const TT_OS2*>(lib.FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
         if (os2 && os2->version != 0xFFFF) {
             if (os2->usWinAscent + os2->usWinDescent > 0) {
-                ascent = CeilPixels(FT_MulFix(os2->usWinAscent, sm.y_scale));
-                descent = CeilPixels(FT_MulFix(os2->usWinDescent, sm.y_scale));
+                ascent = CeilPixels(lib.FT_MulFix(os2->usWinAscent, sm.y_scale));
+                descent = CeilPixels(lib.FT_MulFix(os2->usWinDescent, sm.y_scale));
             }
-            if (os2->xAvgCharWidth > 0) average = RoundPixels(FT_MulFix(os2->xAvgCharWidth, sm.x_scale)) + extra;
+            if (os2->xAvgCharWidth > 0)
+                average = RoundPixels(lib.FT_MulFix(os2->xAvgCharWidth, sm.x_scale)) + extra;
         }
         if (average <= 0) {
             // No usable table: the letters' own average.

@@ -61,8 +61,8 @@ void HeadlessDisplay::SnapshotInto(std::vector<uint32_t>* out) const {
             int first = std::max(0, -w->x);
             int last = std::min(s.width, width_ - w->x);
             if (first >= last) continue;
-            std::copy(s.pixels.begin() + size_t(row) * s.width + first, s.pixels.begin() + size_t(row) * s.width + last,
-                      screen.begin() + size_t(w->y + row) * width_ + (w->x + first));
+            const uint32_t* source = s.memory + size_t(row) * s.width;
+            std::copy(source + first, source + last, screen.begin() + size_t(w->y + row) * width_ + (w->x + first));
         }
     }
 }

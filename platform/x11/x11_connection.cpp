@@ -98,7 +98,6 @@ bool X11Display::Open(const char* displayName, std::string* error) {
     int major, minor;
     Bool pixmaps;
     x_->shm = XShmQueryVersion(d, &major, &minor, &pixmaps) == True;
-    if (x_->shm) x_->shmCompletion = XShmGetEventBase(d) + ShmCompletion;
     x_->wmProtocols = XInternAtom(d, "WM_PROTOCOLS", False);
     x_->wmDeleteWindow = XInternAtom(d, "WM_DELETE_WINDOW", False);
     x_->motifHints = XInternAtom(d, "_MOTIF_WM_HINTS", False);

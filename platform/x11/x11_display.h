@@ -47,6 +47,7 @@ public:
     void WindowShown(Window& window, bool visible) override;
     void WindowDestroyed(Window& window) override;
     void WindowRaised(Window& window) override;
+    uint32_t* AllocateSurfacePixels(Window& window) override;
     void Damage(Window& window, int left, int top, int right, int bottom) override;
     void Flush() override;
     void SetCursorVisible(bool visible) override;
@@ -62,8 +63,9 @@ private:
     void FindMonitors();
     // x11_windows.cpp
     void Grab(Native& native);
-    // x11_pictures.cpp: the window's picture is made on its first send and
-    // released with the window.
+    // x11_pictures.cpp: the window's picture is made with its surface
+    // (AllocateSurfacePixels) where the server shares memory, else on its
+    // first send, and released with the window.
     bool CreatePicture(Native& native);
     void Present(Native& native);
     void ReleasePicture(Native& native);

@@ -77,12 +77,6 @@ void X11Display::HandleEvents(bool readSocket, bool* posted) {
     while (XEventsQueued(d, readSocket ? QueuedAfterReading : QueuedAlready) > 0) {
         XEvent event;
         XNextEvent(d, &event);
-        if (event.type == x_->shmCompletion) {
-            // The server has read the window's segment: it may be written again.
-            auto it = natives_.find(reinterpret_cast<XShmCompletionEvent&>(event).drawable);
-            if (it != natives_.end()) it->second->picture.shmBusy = false;
-            continue;
-        }
         if (event.type == MappingNotify) {
             XRefreshKeyboardMapping(&event.xmapping);
             continue;

@@ -97,36 +97,47 @@ void X11Display::Flush() {
     XFlush(x_->display);
 }
 
-bool X11Display::CreatePicture(Native& n) {
+// Where the server can attach our memory, the window's image lives in a
+// shared segment from the start, and when its pixels are laid out as the
+// surface's, the segment is the surface: drawing writes straight into what
+// is sent. Otherwise the image stays apart and Present converts into it.
+uint32_t* X11Display::AllocateSurfacePixels(Window& window) {
+    auto* native = static_cast<Native*>(window.backendData);
+    const WindowSurface& surface = *window.surface;
+    if (!native || !x_->shm || surface.width <= 0 || surface.height <= 0) return nullptr;
     ::Display* d = x_->display;
+    X11Picture& p = native->picture;
+    p.image = XShmCreateImage(d, native->visual, unsigned(native->depth), ZPixmap, nullptr, &p.segment,
+                              unsigned(surface.width), unsigned(surface.height));
+    if (!p.image || !AttachSharedSegment(d, p.image, &p.segment)) {
+        if (p.image) XDestroyImage(p.image);
+        p.image = nullptr;
+        // A server that cannot attach our memory for one window cannot for
+        // any: later windows go straight to XPutImage.
+        x_->shm = false;
+        return nullptr;
+    }
+    p.shm = true;
+    p.sameLayout = SameLayoutAsSurface(p.image);
+    if (!p.sameLayout || p.image->bytes_per_line != surface.width * 4) return nullptr;
+    p.aliasesSurface = true;
+    return reinterpret_cast<uint32_t*>(p.image->data);
+}
+
+bool X11Display::CreatePicture(Native& n) {
     WindowSurface& surface = *n.core->surface;
     X11Picture& p = n.picture;
-    if (x_->shm) {
-        p.image = XShmCreateImage(d, n.visual, unsigned(n.depth), ZPixmap, nullptr, &p.segment,
-                                  unsigned(surface.width), unsigned(surface.height));
-        if (p.image && AttachSharedSegment(d, p.image, &p.segment)) {
-            p.shm = true;
-        } else if (p.image) {
-            XDestroyImage(p.image);
-            p.image = nullptr;
-            // A server that cannot attach our memory for one window cannot
-            // for any: later windows go straight to XPutImage.
-            x_->shm = false;
-        }
-    }
-    if (!p.image) {
-        p.image = XCreateImage(d, n.visual, unsigned(n.depth), ZPixmap, 0, nullptr, unsigned(surface.width),
-                               unsigned(surface.height), 32, 0);
-        if (!p.image) return false;
-        if (SameLayoutAsSurface(p.image) && p.image->bytes_per_line == surface.width * 4) {
-            // Nothing to copy: the image reads the surface's pixels.
-            p.image->data = reinterpret_cast<char*>(surface.pixels.data());
-            p.aliasesSurface = true;
-        } else {
-            p.image->data = static_cast<char*>(std::calloc(size_t(p.image->bytes_per_line), size_t(surface.height)));
-        }
-    }
+    p.image = XCreateImage(x_->display, n.visual, unsigned(n.depth), ZPixmap, 0, nullptr, unsigned(surface.width),
+                           unsigned(surface.height), 32, 0);
+    if (!p.image) return false;
     p.sameLayout = SameLayoutAsSurface(p.image);
+    if (p.sameLayout && p.image->bytes_per_line == surface.width * 4) {
+        // Nothing to copy: the image reads the surface's pixels.
+        p.image->data = reinterpret_cast<char*>(surface.memory);
+        p.aliasesSurface = true;
+    } else {
+        p.image->data = static_cast<char*>(std::calloc(size_t(p.image->bytes_per_line), size_t(surface.height)));
+    }
     return true;
 }
 
@@ -141,38 +152,27 @@ void X11Display::Present(Native& n) {
     }
     if (!p.image && !CreatePicture(n)) return;
 
-    if (p.shmBusy) {
-        // The server may still read the last picture out of the segment.
-        XEvent event;
-        struct Match {
-            int type;
-            ::Window drawable;
-        } match{x_->shmCompletion, n.xid};
-        XIfEvent(
-            d, &event,
-            [](::Display*, XEvent* e, XPointer arg) -> Bool {
-                auto* m = reinterpret_cast<Match*>(arg);
-                return e->type == m->type && reinterpret_cast<XShmCompletionEvent*>(e)->drawable == m->drawable;
-            },
-            reinterpret_cast<XPointer>(&match));
-        p.shmBusy = false;
-    }
+    // Nothing waits for the server to have read the shared segment before
+    // it is drawn into again, and no completion event is asked for. The
+    // server reads a strip when it handles the request, well before the next
+    // tick draws (5 ms apart at the fastest speed); were it to read while a
+    // tick draws, it would show some of that tick's pixels one send early,
+    // and those pixels are damaged and sent again when the tick ends, so the
+    // screen never keeps a wrong one. Waiting would cost a wake-up on every
+    // tick, more than the rest of a drawing tick.
+    //
     // Each changed strip goes on its own: a slanted line sends a narrow
     // column of small rectangles, not its bounding box.
-    int last = -1;
     for (size_t i = 0; i < p.strips.size(); ++i) {
-        if (p.strips[i].left < p.strips[i].right) last = int(i);
-    }
-    for (int i = 0; i <= last; ++i) {
-        X11Picture::Strip& strip = p.strips[size_t(i)];
+        X11Picture::Strip& strip = p.strips[i];
         const int left = std::max(strip.left, 0), right = std::min(strip.right, surface.width);
         strip = X11Picture::Strip{};
-        const int top = i * kStrip, bottom = std::min(top + kStrip, surface.height);
+        const int top = int(i) * kStrip, bottom = std::min(top + kStrip, surface.height);
         if (left >= right) continue;
         const int width = right - left;
         if (!p.aliasesSurface) {
             for (int y = top; y < bottom; ++y) {
-                const uint32_t* source = &surface.pixels[size_t(y) * surface.width + left];
+                const uint32_t* source = surface.memory + size_t(y) * surface.width + left;
                 if (p.sameLayout) {
                     std::memcpy(p.image->data + size_t(y) * p.image->bytes_per_line + size_t(left) * 4, source,
                                 size_t(width) * 4);
@@ -188,12 +188,8 @@ void X11Display::Present(Native& n) {
             }
         }
         if (p.shm) {
-            // The last request of the batch reports when the server has
-            // read the segment, which must happen before it is written again.
-            const bool report = i == last;
             XShmPutImage(d, n.xid, n.gc, p.image, left, top, left, top, unsigned(width), unsigned(bottom - top),
-                         report ? True : False);
-            if (report) p.shmBusy = true;
+                         False);
         } else {
             XPutImage(d, n.xid, n.gc, p.image, left, top, left, top, unsigned(width), unsigned(bottom - top));
         }

@@ -35,7 +35,6 @@ struct X11Display::Connection {
     Visual* visual = nullptr;
     int depth = 0;
     bool shm = false;  // the server can attach our memory (until it once cannot)
-    int shmCompletion = -1;
     Cursor blankCursor = 0;
     Atom wmProtocols = 0;
     Atom wmDeleteWindow = 0;
@@ -44,13 +43,12 @@ struct X11Display::Connection {
 
 // A window's pixels as the server gets them: an XImage (in a shared-memory
 // segment when the server can attach one) and what changed since it was
-// last sent. Made on the first send, in x11_pictures.cpp.
+// last sent. Made in x11_pictures.cpp.
 struct X11Picture {
     XImage* image = nullptr;
     XShmSegmentInfo segment{};
     bool shm = false;
-    bool shmBusy = false;         // the server may still be reading the segment
-    bool aliasesSurface = false;  // image->data is the surface's own pixels
+    bool aliasesSurface = false;  // image->data is the surface's pixels (the segment may be the surface)
     bool sameLayout = false;      // the image's pixels are laid out as the surface's
     // What changed since the last picture sent, per strip of rows: the x
     // range of each (left >= right: nothing).
