@@ -289,7 +289,7 @@ void WaylandDisplay::Present(Native& n) {
         const int top = int(i) * kDamageStripRows, bottom = std::min(top + kDamageStripRows, surface.height);
         if (left >= right) continue;
         for (int y = top; y < bottom; ++y) {
-            const uint32_t* source = &surface.pixels[size_t(y) * size_t(surface.width)];
+            const uint32_t* source = surface.memory + size_t(y) * size_t(surface.width);
             if (p == 1) {
                 std::memcpy(target->pixels + size_t(y) * size_t(stride) + size_t(left), source + left,
                             size_t(right - left) * 4);
