@@ -292,19 +292,27 @@ TEST(RasterFillRect, FillsTheRectangleCutByClipAndSurface) {
         {"outside clip", {0, 0, 5, 5}, 6, 6, 10, 10, {0, 0, 0, 0}},
         {"inverted clip", {10, 10, 2, 2}, 0, 0, 20, 12, {0, 0, 0, 0}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Canvas canvas(20, 12);
-        Surface s = canvas.surface();
-        RasterFillRect(s, c.clip, c.left, c.top, c.right, c.bottom, kInk);
-        for (int y = 0; y < 12; ++y) {
-            for (int x = 0; x < 20; ++x) {
-                const bool in = x >= c.expected.left && x < c.expected.right &&
-                                y >= c.expected.top && y < c.expected.bottom;
-                ASSERT_EQ(canvas.at(x, y), in ? kInk : 0u) << "at " << x << "," << y;
+    // Rows with a gap after them and rows that are one block; an ink and
+    // black (whose bytes are all alike) on a grey paper.
+    const struct {
+        int padding;
+        uint32_t paper, ink;
+    } layouts[] = {{3, 0, kInk}, {0, 0, kInk}, {3, 0x00808080u, 0}, {0, 0x00808080u, 0}};
+    for (const auto& layout : layouts) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << ", padding " << layout.padding << ", ink " << layout.ink);
+            GuardedSurface canvas(20, 12, layout.paper, layout.padding);
+            Surface s = canvas.surface();
+            RasterFillRect(s, c.clip, c.left, c.top, c.right, c.bottom, layout.ink);
+            for (int y = 0; y < 12; ++y) {
+                for (int x = 0; x < 20; ++x) {
+                    const bool in = x >= c.expected.left && x < c.expected.right &&
+                                    y >= c.expected.top && y < c.expected.bottom;
+                    ASSERT_EQ(canvas.at(x, y), in ? layout.ink : layout.paper) << "at " << x << "," << y;
+                }
             }
+            EXPECT_TRUE(canvas.GuardsIntact());
         }
-        EXPECT_TRUE(canvas.GuardsIntact());
     }
 }
 

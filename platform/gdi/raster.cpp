@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 
 // The line rule.
 //
@@ -168,6 +169,20 @@ void RasterFillRect(const Surface& s, const ClipRect& clip, int32_t left, int32_
     if (l >= r || t >= b) return;
     const ptrdiff_t stride = s.stride;
     uint32_t* row = s.pixels + static_cast<ptrdiff_t>(t) * stride + l;
+    if (l == 0 && r == stride) {
+        // Whole rows of a surface without gaps are one block of memory. Black
+        // (any pixel whose four bytes are alike) goes to memset, which writes
+        // a screenful faster than a loop of 32-bit stores: the saver clears
+        // the screen for every figure.
+        const size_t count = static_cast<size_t>(b - t) * static_cast<size_t>(stride);
+        const uint8_t byte = static_cast<uint8_t>(pixel);
+        if (pixel == byte * 0x01010101u) {
+            std::memset(row, byte, count * sizeof *row);
+        } else {
+            std::fill_n(row, count, pixel);
+        }
+        return;
+    }
     for (int32_t y = t; y < b; ++y, row += stride) std::fill_n(row, r - l, pixel);
 }
 

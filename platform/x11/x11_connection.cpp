@@ -46,8 +46,16 @@ int OnXIOError(::Display*) {
 
 // --- X errors -------------------------------------------------------------------
 
+// Waits for the server to answer every request sent so far, unless it has
+// already: the last request had a reply (or an error) and nothing was sent
+// after it. Each wait is a round trip, and a saver on a busy machine starts
+// late by every one it makes.
+void SyncIfPending(::Display* display) {
+    if (LastKnownRequestProcessed(display) != XNextRequest(display) - 1) XSync(display, False);
+}
+
 ErrorTrap::ErrorTrap(::Display* display) : display_(display) {
-    XSync(display_, False);
+    SyncIfPending(display_);
     ++g_trapDepth;
     g_trappedError = 0;
 }
@@ -57,12 +65,12 @@ ErrorTrap::~ErrorTrap() {
 }
 
 bool ErrorTrap::Failed() {
-    XSync(display_, False);
+    SyncIfPending(display_);
     return g_trappedError != 0;
 }
 
 void ErrorTrap::Release() {
-    XSync(display_, False);
+    SyncIfPending(display_);
     --g_trapDepth;
     released_ = true;
 }
@@ -98,18 +106,33 @@ bool X11Display::Open(const char* displayName, std::string* error) {
     int major, minor;
     Bool pixmaps;
     x_->shm = XShmQueryVersion(d, &major, &minor, &pixmaps) == True;
-    x_->wmProtocols = XInternAtom(d, "WM_PROTOCOLS", False);
-    x_->wmDeleteWindow = XInternAtom(d, "WM_DELETE_WINDOW", False);
-    x_->motifHints = XInternAtom(d, "_MOTIF_WM_HINTS", False);
-    static char noBits[1] = {0};
-    Pixmap empty = XCreateBitmapFromData(d, x_->root, noBits, 1, 1);
-    XColor black{};
-    x_->blankCursor = XCreatePixmapCursor(d, empty, empty, &black, &black, 0, 0);
-    XFreePixmap(d, empty);
+    // One round trip for the three atoms.
+    char* names[3] = {const_cast<char*>("WM_PROTOCOLS"), const_cast<char*>("WM_DELETE_WINDOW"),
+                      const_cast<char*>("_MOTIF_WM_HINTS")};
+    Atom atoms[3] = {};
+    XInternAtoms(d, names, 3, False, atoms);
+    x_->wmProtocols = atoms[0];
+    x_->wmDeleteWindow = atoms[1];
+    x_->motifHints = atoms[2];
     FindMonitors();
     OpenWakePipe();
     startNs_ = MonotonicNs();
     return true;
+}
+
+unsigned long X11Display::BlankCursor() {
+    // Made when a window first hides the pointer: Xlib looks a new cursor up
+    // in the cursor theme (a library load, files read, round trips), which a
+    // saver drawing on the root window never needs.
+    if (!x_->blankCursor) {
+        ::Display* d = x_->display;
+        static char noBits[1] = {0};
+        Pixmap empty = XCreateBitmapFromData(d, x_->root, noBits, 1, 1);
+        XColor black{};
+        x_->blankCursor = XCreatePixmapCursor(d, empty, empty, &black, &black, 0, 0);
+        XFreePixmap(d, empty);
+    }
+    return x_->blankCursor;
 }
 
 uintptr_t X11Display::RootWindowId() const { return uintptr_t(x_->root); }

@@ -61,6 +61,8 @@ private:
 
     // x11_connection.cpp
     void FindMonitors();
+    // An invisible pointer (an X Cursor), made on first use.
+    unsigned long BlankCursor();
     // x11_windows.cpp
     void Grab(Native& native);
     // x11_pictures.cpp: the window's picture is made with its surface

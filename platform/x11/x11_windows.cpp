@@ -69,7 +69,7 @@ void X11Display::WindowCreated(Window& window) {
         hint.res_class = className.data();
         XSetClassHint(d, native->xid, &hint);
         XStoreName(d, native->xid, window.title.c_str());
-        if (!cursorVisible_) XDefineCursor(d, native->xid, x_->blankCursor);
+        if (!cursorVisible_) XDefineCursor(d, native->xid, BlankCursor());
         if (!native->overrideRedirect) {
             // A dialog draws its own frame and caption: the window manager
             // adds none, keeps it at its size and place, and asks it to close
@@ -106,7 +106,7 @@ void X11Display::Grab(Native& native) {
     }
     for (int attempt = 0; attempt < 20; ++attempt) {
         if (XGrabPointer(d, native.xid, True, ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
-                         GrabModeAsync, None, cursorVisible_ ? None : x_->blankCursor, CurrentTime) == GrabSuccess) {
+                         GrabModeAsync, None, cursorVisible_ ? None : BlankCursor(), CurrentTime) == GrabSuccess) {
             break;
         }
         usleep(10000);
@@ -193,7 +193,7 @@ void X11Display::SetCursorVisible(bool visible) {
         if (visible) {
             XUndefineCursor(x_->display, n.xid);
         } else {
-            XDefineCursor(x_->display, n.xid, x_->blankCursor);
+            XDefineCursor(x_->display, n.xid, BlankCursor());
         }
     }
 }

@@ -14,8 +14,10 @@ class GuardedSurface {
 public:
     static constexpr uint32_t kGuard = 0xdeadbeef;
 
-    GuardedSurface(int width, int height, uint32_t background)
-        : width_(width), height_(height), stride_(width + 3),
+    // Guard rows above and below, and `padding` guard pixels past the end
+    // of every row (0: the rows are one block, as a display's own are).
+    GuardedSurface(int width, int height, uint32_t background, int padding = 3)
+        : width_(width), height_(height), stride_(width + padding),
           buffer_(static_cast<size_t>(stride_) * (height + 2), kGuard) {
         for (int y = 0; y < height; ++y) std::fill_n(&buffer_[Index(0, y)], width, background);
     }
