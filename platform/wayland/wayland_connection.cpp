@@ -100,12 +100,6 @@ const wl_registry_listener kRegistryListener = {OnGlobal, OnGlobalRemove};
 
 }  // namespace
 
-int64_t WaylandMonotonicNs() {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
-
 WaylandDisplay::WaylandDisplay() : c_(std::make_unique<Connection>()) {}
 
 WaylandDisplay::~WaylandDisplay() {
@@ -165,7 +159,7 @@ bool WaylandDisplay::Open(std::string* error) {
         g_wakeRead = pipeFds[0];
         g_wakeWrite = pipeFds[1];
     }
-    startNs_ = WaylandMonotonicNs();
+    startNs_ = MonotonicNs();
     return true;
 }
 
@@ -199,19 +193,9 @@ int WaylandDisplay::ScreenHeight() { return c_->outputs[0].height; }
 
 // --- The clock --------------------------------------------------------------------
 
-uint64_t WaylandDisplay::NowMs() { return uint64_t((WaylandMonotonicNs() - startNs_) / 1000000); }
-
-int64_t WaylandDisplay::CalendarSeconds() {
-    timespec ts;
-    clock_gettime(CLOCK_REALTIME, &ts);
-    return ts.tv_sec;
-}
-
-uint32_t WaylandDisplay::CalendarFraction100ns() {
-    timespec ts;
-    clock_gettime(CLOCK_REALTIME, &ts);
-    return uint32_t(ts.tv_nsec / 100);
-}
+uint64_t WaylandDisplay::NowMs() { return uint64_t((MonotonicNs() - startNs_) / 1000000); }
+int64_t WaylandDisplay::CalendarSeconds() { return RealTimeSeconds(); }
+uint32_t WaylandDisplay::CalendarFraction100ns() { return RealTimeFraction100ns(); }
 
 // --- The loop ---------------------------------------------------------------------
 
@@ -241,7 +225,7 @@ void WaylandDisplay::Wait(uint64_t deadlineMs) {
         timespec timeout{};
         timespec* timeoutPointer = nullptr;
         if (deadlineMs != kNoDeadline) {
-            const int64_t now = WaylandMonotonicNs();
+            const int64_t now = MonotonicNs();
             const int64_t deadlineNs = startNs_ + int64_t(deadlineMs) * 1000000;
             if (now >= deadlineNs) {
                 wl_display_cancel_read(d);

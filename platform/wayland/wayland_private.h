@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/system_clock.h"
 #include "core/window.h"
 #include "layer-shell-client-protocol.h"
 #include "xdg-output-unstable-v1-client-protocol.h"
@@ -125,7 +126,6 @@ struct WaylandDisplay::Connection {
 WaylandDisplay::Native* NativeOf(WaylandDisplay::Connection& c, wl_surface* surface);
 void BindSeat(WaylandDisplay::Connection& c, wl_registry* registry, uint32_t name, uint32_t version);
 void ReleaseSeat(WaylandDisplay::Connection& c);
-int64_t WaylandMonotonicNs();
 
 }  // namespace kestrane::platform
 

@@ -4,7 +4,6 @@
 
 #include <X11/extensions/Xinerama.h>
 #include <X11/extensions/Xrandr.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -199,24 +198,8 @@ int X11Display::ScreenHeight() { return monitors_[0].bottom - monitors_[0].top; 
 
 // --- The clock ------------------------------------------------------------------------
 
-int64_t MonotonicNs() {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
-
 uint64_t X11Display::NowMs() { return uint64_t((MonotonicNs() - startNs_) / 1000000); }
-
-int64_t X11Display::CalendarSeconds() {
-    timespec ts;
-    clock_gettime(CLOCK_REALTIME, &ts);
-    return ts.tv_sec;
-}
-
-uint32_t X11Display::CalendarFraction100ns() {
-    timespec ts;
-    clock_gettime(CLOCK_REALTIME, &ts);
-    return uint32_t(ts.tv_nsec / 100);
-}
+int64_t X11Display::CalendarSeconds() { return RealTimeSeconds(); }
+uint32_t X11Display::CalendarFraction100ns() { return RealTimeFraction100ns(); }
 
 }  // namespace kestrane::platform

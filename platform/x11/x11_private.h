@@ -24,6 +24,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "core/system_clock.h"
 #include "core/window.h"
 
 namespace kestrane::platform {
@@ -98,9 +99,6 @@ private:
 // place): they can vanish with their host at any moment, and a request
 // already on its way then fails. That is expected, not a fault.
 std::unordered_set<unsigned long>& HostedWindows();
-
-// CLOCK_MONOTONIC in nanoseconds.
-int64_t MonotonicNs();
 
 // The self-pipe RequestCloseFromSignal writes to and Wait polls; made once,
 // when the display opens.

@@ -1,0 +1,25 @@
+#include "core/system_clock.h"
+
+#include <time.h>
+
+namespace kestrane::platform {
+
+int64_t MonotonicNs() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+int64_t RealTimeSeconds() {
+    timespec ts;
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return ts.tv_sec;
+}
+
+uint32_t RealTimeFraction100ns() {
+    timespec ts;
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return uint32_t(ts.tv_nsec / 100);
+}
+
+}  // namespace kestrane::platform
