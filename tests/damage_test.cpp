@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/damage_strips.h"
 #include "core/window.h"
 #include "headless/headless_display.h"
 #include "saver/random.h"
@@ -183,6 +184,31 @@ TEST(Damage, AFillOfWhatIsAlreadyThereSendsNothing) {
     DestroyWindow(window);
     DeleteObject(pen);
     kestrane::platform::InstallBackend(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// What a display takes to send: each strip of 16 rows once, as the widest
+// range of everything marked in it, cut to the surface.
+TEST(DamageStrips, KeepsOneRangePerStripCutToTheSurface) {
+    using Rect = std::vector<int>;
+    kestrane::platform::DamageStrips damage;
+    const int width = 100, height = 40;  // strips: rows 0-15, 16-31, 32-39
+    damage.Add(10, 2, 20, 5, height);
+    damage.Add(30, 14, 40, 18, height);   // the first two strips
+    damage.Add(50, 50, 60, 70, height);   // below the surface
+    damage.Add(70, 20, 70, 30, height);   // empty
+    damage.Add(-5, 35, 500, 90, height);  // over the last strip's edges
+    EXPECT_TRUE(damage.any);
+    std::vector<Rect> taken;
+    damage.Take(width, height, [&](int l, int t, int r, int b) { taken.push_back({l, t, r, b}); });
+    EXPECT_EQ(taken, (std::vector<Rect>{{10, 0, 40, 16}, {30, 16, 40, 32}, {0, 32, 100, 40}}));
+    EXPECT_FALSE(damage.any);
+    taken.clear();
+    damage.Take(width, height, [&](int l, int t, int r, int b) { taken.push_back({l, t, r, b}); });
+    EXPECT_TRUE(taken.empty());
 }
 
 }  // namespace

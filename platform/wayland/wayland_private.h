@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/damage_strips.h"
 #include "core/system_clock.h"
 #include "core/window.h"
 #include "layer-shell-client-protocol.h"
@@ -38,19 +39,6 @@ struct WaylandOutput {
     int width = 0;  // the current mode, in the output's own pixels
     int height = 0;
     int scale = 1;
-};
-
-// What changed, per strip of kDamageStripRows rows: the x range of each
-// (left >= right: nothing), in the window surface's coordinates.
-struct DamageStrips {
-    struct Strip {
-        int left = 0;
-        int right = 0;
-    };
-    std::vector<Strip> strips;
-    bool any = false;
-    void Add(int left, int top, int right, int bottom, int height);
-    void Clear();
 };
 
 // One of a window's buffers. The compositor may read it until it releases

@@ -69,28 +69,6 @@ int OutputUnder(const std::vector<MonitorRect>& monitors, const Window& w) {
 
 }  // namespace
 
-void DamageStrips::Add(int left, int top, int right, int bottom, int height) {
-    if (strips.empty()) strips.resize(size_t((height + kDamageStripRows - 1) / kDamageStripRows));
-    top = std::max(top, 0);
-    bottom = std::min(bottom, height);
-    for (int i = top / kDamageStripRows; i * kDamageStripRows < bottom; ++i) {
-        Strip& s = strips[size_t(i)];
-        if (s.left >= s.right) {
-            s.left = left;
-            s.right = right;
-        } else {
-            s.left = std::min(s.left, left);
-            s.right = std::max(s.right, right);
-        }
-        any = true;
-    }
-}
-
-void DamageStrips::Clear() {
-    for (Strip& s : strips) s = Strip{};
-    any = false;
-}
-
 WaylandDisplay::Native* NativeOf(WaylandDisplay::Connection& c, wl_surface* surface) {
     if (!surface) return nullptr;
     for (WaylandDisplay::Native* n : c.natives) {
@@ -282,12 +260,7 @@ void WaylandDisplay::Present(Native& n) {
 
     // The buffer catches up with everything since it was last written.
     const int stride = n.bufferWidth;
-    for (size_t i = 0; i < target->stale.strips.size(); ++i) {
-        DamageStrips::Strip& s = target->stale.strips[i];
-        const int left = std::max(s.left, 0), right = std::min(s.right, surface.width);
-        s = DamageStrips::Strip{};
-        const int top = int(i) * kDamageStripRows, bottom = std::min(top + kDamageStripRows, surface.height);
-        if (left >= right) continue;
+    target->stale.Take(surface.width, surface.height, [&](int left, int top, int right, int bottom) {
         for (int y = top; y < bottom; ++y) {
             const uint32_t* source = surface.memory + size_t(y) * size_t(surface.width);
             if (p == 1) {
@@ -302,17 +275,12 @@ void WaylandDisplay::Present(Native& n) {
                 }
             }
         }
-    }
-    target->stale.any = false;
+    });
 
     wl_surface_attach(n.surface, target->buffer, 0, 0);
-    for (size_t i = 0; i < n.pending.strips.size(); ++i) {
-        const DamageStrips::Strip& s = n.pending.strips[i];
-        const int left = std::max(s.left, 0), right = std::min(s.right, surface.width);
-        const int top = int(i) * kDamageStripRows, bottom = std::min(top + kDamageStripRows, surface.height);
-        if (left < right) wl_surface_damage_buffer(n.surface, left * p, top * p, (right - left) * p, (bottom - top) * p);
-    }
-    n.pending.Clear();
+    n.pending.Take(surface.width, surface.height, [&](int left, int top, int right, int bottom) {
+        wl_surface_damage_buffer(n.surface, left * p, top * p, (right - left) * p, (bottom - top) * p);
+    });
     wl_surface_commit(n.surface);
     target->busy = true;
 }

@@ -14,10 +14,6 @@ namespace kestrane::platform {
 
 namespace {
 
-// Rows per strip of what changed: the height drawing reports a slanted line
-// in (core/backend.h), so each of its rectangles lands in one strip here.
-constexpr int kStrip = kDamageStripRows;
-
 bool HostIsLittleEndian() {
     const uint16_t probe = 1;
     unsigned char first;
@@ -71,28 +67,13 @@ bool AttachSharedSegment(::Display* d, XImage* image, XShmSegmentInfo* segment) 
 
 void X11Display::Damage(Window& window, int left, int top, int right, int bottom) {
     auto* native = static_cast<Native*>(window.backendData);
-    if (!native || !window.surface || left >= right || top >= bottom) return;
-    X11Picture& picture = native->picture;
-    const int height = window.surface->height;
-    if (picture.strips.empty()) picture.strips.resize(size_t((height + kStrip - 1) / kStrip));
-    top = std::max(top, 0);
-    bottom = std::min(bottom, height);
-    for (int i = top / kStrip; i * kStrip < bottom; ++i) {
-        X11Picture::Strip& strip = picture.strips[size_t(i)];
-        if (strip.left >= strip.right) {
-            strip.left = left;
-            strip.right = right;
-        } else {
-            strip.left = std::min(strip.left, left);
-            strip.right = std::max(strip.right, right);
-        }
-    }
-    picture.dirty = true;
+    if (!native || !window.surface) return;
+    native->picture.damage.Add(left, top, right, bottom, window.surface->height);
 }
 
 void X11Display::Flush() {
     for (auto& entry : natives_) {
-        if (entry.second->picture.dirty) Present(*entry.second);
+        if (entry.second->picture.damage.any) Present(*entry.second);
     }
     XFlush(x_->display);
 }
@@ -145,12 +126,15 @@ void X11Display::Present(Native& n) {
     ::Display* d = x_->display;
     const WindowSurface& surface = *n.core->surface;
     X11Picture& p = n.picture;
-    p.dirty = false;
     if (!n.mapped || n.gone || surface.width <= 0 || surface.height <= 0) {
-        for (X11Picture::Strip& strip : p.strips) strip = X11Picture::Strip{};
+        p.damage.Clear();
         return;
     }
-    if (!p.image && !CreatePicture(n)) return;
+    if (!p.image && !CreatePicture(n)) {
+        // Tried again with the next change; what changed stays marked.
+        p.damage.any = false;
+        return;
+    }
 
     // Nothing waits for the server to have read the shared segment before
     // it is drawn into again, and no completion event is asked for. The
@@ -163,12 +147,7 @@ void X11Display::Present(Native& n) {
     //
     // Each changed strip goes on its own: a slanted line sends a narrow
     // column of small rectangles, not its bounding box.
-    for (size_t i = 0; i < p.strips.size(); ++i) {
-        X11Picture::Strip& strip = p.strips[i];
-        const int left = std::max(strip.left, 0), right = std::min(strip.right, surface.width);
-        strip = X11Picture::Strip{};
-        const int top = int(i) * kStrip, bottom = std::min(top + kStrip, surface.height);
-        if (left >= right) continue;
+    p.damage.Take(surface.width, surface.height, [&](int left, int top, int right, int bottom) {
         const int width = right - left;
         if (!p.aliasesSurface) {
             for (int y = top; y < bottom; ++y) {
@@ -193,7 +172,7 @@ void X11Display::Present(Native& n) {
         } else {
             XPutImage(d, n.xid, n.gc, p.image, left, top, left, top, unsigned(width), unsigned(bottom - top));
         }
-    }
+    });
 }
 
 void X11Display::ReleasePicture(Native& n) {

@@ -24,6 +24,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "core/damage_strips.h"
 #include "core/system_clock.h"
 #include "core/window.h"
 
@@ -51,14 +52,7 @@ struct X11Picture {
     bool shm = false;
     bool aliasesSurface = false;  // image->data is the surface's pixels (the segment may be the surface)
     bool sameLayout = false;      // the image's pixels are laid out as the surface's
-    // What changed since the last picture sent, per strip of rows: the x
-    // range of each (left >= right: nothing).
-    bool dirty = false;
-    struct Strip {
-        int left = 0;
-        int right = 0;
-    };
-    std::vector<Strip> strips;
+    DamageStrips damage;  // what changed since the last picture sent
 };
 
 struct X11Display::Native {
