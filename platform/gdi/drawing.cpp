@@ -52,9 +52,11 @@ void DamageLine(const DrawTarget& t, int32_t x0, int32_t y0, int32_t x1, int32_t
     // pixels lie along the ideal line from half a row above its first row
     // to half a row below its last (a shallow line runs far along x within
     // one row), widened by a pixel each way for the rounding.
+    // The pieces follow the display's strips, so each lands in one of them.
     const double slope = (double(x1) - double(x0)) / (double(y1) - double(y0));
-    for (int64_t s = top; s <= bottom; s += kDamageStrip) {
-        const int64_t e = std::min(bottom, s + kDamageStrip - 1);
+    for (int64_t s = top, e; s <= bottom; s = e + 1) {
+        const int64_t stripTop = s >= 0 ? s - s % kDamageStrip : s - (kDamageStrip + s % kDamageStrip) % kDamageStrip;
+        e = std::min(bottom, stripTop + kDamageStrip - 1);
         const double xa = double(x0) + (double(s - y0) - 0.5) * slope;
         const double xb = double(x0) + (double(e - y0) + 0.5) * slope;
         const double left = std::max(std::min(xa, xb) - 1.0, double(t.clip.left));
