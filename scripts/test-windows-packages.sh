@@ -18,22 +18,16 @@ work=$repo/build-wine-packages
 mkdir -p "$work"
 scripts/package-windows.sh "$work/dist"
 
-xvfb_pid=""
-cleanup() { if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi; }
+xvfb_pids=()
+cleanup() {
+  local pid
+  for pid in "${xvfb_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+}
 trap cleanup EXIT
-# The server picks a free display number and writes it to file descriptor
-# 3. A black root window: the suite looks for the saver's lines on it.
-rm -f "$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset -br 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-deadline=$((SECONDS + 20))
-until [ -s "$work/display" ]; do
-  if ((SECONDS >= deadline)) || ! kill -0 "$xvfb_pid" 2>/dev/null; then
-    echo "test-windows-packages: Xvfb did not start"; cat "$work/xvfb.log"; exit 1
-  fi
-  sleep 0.1
-done
-DISPLAY=:$(head -n 1 "$work/display")
+# A black root window (-br): the suite looks for the saver's lines on it.
+source scripts/lib/xvfb.sh
+start_xvfb test-windows-packages "$work" xvfb 1024x768 -br
+DISPLAY=$xvfb_display
 export DISPLAY
 
 if ! tests/windows/installer_suite.sh "$work" "$work/dist" build-win64/resources/kestrane.ico; then

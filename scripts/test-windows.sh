@@ -43,28 +43,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# start_xvfb <name> <width>x<height>: an X server with that screen, whose
-# display (":N") is then in $xvfb_display. It picks a free display number
-# and writes it to file descriptor 3. Without -noreset the server would
-# forget its RandR monitors each time its last client leaves.
-start_xvfb() {
-  local name=$1 size=$2 pid deadline
-  rm -f "$work/$name.display"
-  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset 3>"$work/$name.display" \
-    >"$work/$name.log" 2>&1 &
-  pid=$!
-  xvfb_pids+=("$pid")
-  deadline=$((SECONDS + 20))
-  until [ -s "$work/$name.display" ]; do
-    if ((SECONDS >= deadline)) || ! kill -0 "$pid" 2>/dev/null; then
-      echo "test-windows: Xvfb did not start"; cat "$work/$name.log"; exit 1
-    fi
-    sleep 0.1
-  done
-  xvfb_display=:$(head -n 1 "$work/$name.display")
-}
-
-start_xvfb xvfb 1024x768
+source scripts/lib/xvfb.sh
+start_xvfb test-windows "$work" xvfb 1024x768
 DISPLAY=$xvfb_display
 export DISPLAY
 
@@ -72,7 +52,7 @@ export DISPLAY
 # one output goes to the primary, so the server's own monitor for that
 # output gives way, and the second has no output. The strip below the
 # second monitor is on no monitor.
-start_xvfb xvfb-two-monitors 1824x768
+start_xvfb test-windows "$work" xvfb-two-monitors 1824x768
 TWO_MONITORS_DISPLAY=$xvfb_display
 export TWO_MONITORS_DISPLAY
 xrandr -display "$TWO_MONITORS_DISPLAY" --setmonitor '*primary' 1024/271x768/203+0+0 screen >/dev/null
