@@ -32,66 +32,76 @@ private:
     std::vector<bool> covered_;
 };
 
-TEST(Damage, EveryPixelALineChangesIsReported) {
-    kestrane::platform::ResetPlatform();
-    const int w = 400, h = 300;
-    RecordingDisplay display(w, h);
-    kestrane::platform::InstallBackend(&display);
-    WNDCLASSA wc{};
-    wc.style = CS_OWNDC;
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.lpszClassName = "DamageTest";
-    RegisterClassA(&wc);
-    HWND window = CreateWindowExA(0, "DamageTest", "", WS_POPUP | WS_VISIBLE, 0, 0, w, h, nullptr, nullptr, nullptr,
-                                  nullptr);
-    HDC dc = GetDC(window);
+// A 400x300 window with a DC of its own on a display that records damage.
+class DamageReport : public testing::Test {
+protected:
+    static constexpr int w = 400, h = 300;
+
+    void SetUp() override {
+        kestrane::platform::ResetPlatform();
+        kestrane::platform::InstallBackend(&display);
+        WNDCLASSA wc{};
+        wc.style = CS_OWNDC;
+        wc.lpfnWndProc = DefWindowProcA;
+        wc.lpszClassName = "DamageTest";
+        RegisterClassA(&wc);
+        window = CreateWindowExA(0, "DamageTest", "", WS_POPUP | WS_VISIBLE, 0, 0, w, h, nullptr, nullptr, nullptr,
+                                 nullptr);
+        dc = GetDC(window);
+        record = kestrane::platform::FindWindowRecord(window);
+    }
+    void TearDown() override {
+        ReleaseDC(window, dc);
+        DestroyWindow(window);
+        kestrane::platform::InstallBackend(nullptr);
+    }
+
+    // Runs one drawing; every pixel it changed must have been reported.
+    template <typename Draw>
+    void ExpectChangesReported(const char* what, int x0, int y0, int x1, int y1, Draw&& draw) {
+        const std::vector<uint32_t> before = record->surface->pixels;
+        display.Clear();
+        draw();
+        const std::vector<uint32_t>& after = record->surface->pixels;
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                if (before[size_t(y) * w + x] != after[size_t(y) * w + x]) {
+                    ASSERT_TRUE(display.Covered(x, y)) << what << " " << x0 << "," << y0 << " - " << x1 << ","
+                                                       << y1 << ": pixel " << x << "," << y << " not reported";
+                }
+            }
+        }
+    }
+
+    RecordingDisplay display{w, h};
+    HWND window = nullptr;
+    HDC dc = nullptr;
+    kestrane::platform::Window* record = nullptr;
+};
+
+TEST_F(DamageReport, EveryPixelALineChangesIsReported) {
     HPEN pens[2] = {CreatePen(PS_SOLID, 1, RGB(255, 255, 0)), CreatePen(PS_SOLID, 1, RGB(0, 0, 255))};
-    auto* record = kestrane::platform::FindWindowRecord(window);
     SeedRandomWith(12345);
     for (int i = 0; i < 3000; ++i) {
         // Shallow, steep and clipped lines, some far outside the window.
         const int spread = i % 3 == 0 ? 4000 : 700;
         const int x0 = NextRandom() % spread - spread / 2 + w / 2, y0 = NextRandom() % spread - spread / 2 + h / 2;
         const int x1 = NextRandom() % spread - spread / 2 + w / 2, y1 = NextRandom() % spread - spread / 2 + h / 2;
-        const std::vector<uint32_t> before = record->surface->pixels;
-        display.Clear();
-        SelectObject(dc, pens[i % 2]);
-        MoveToEx(dc, x0, y0, nullptr);
-        LineTo(dc, x1, y1);
-        const std::vector<uint32_t>& after = record->surface->pixels;
-        for (int y = 0; y < h; ++y) {
-            for (int x = 0; x < w; ++x) {
-                if (before[size_t(y) * w + x] != after[size_t(y) * w + x]) {
-                    ASSERT_TRUE(display.Covered(x, y)) << "line " << x0 << "," << y0 << " - " << x1 << "," << y1
-                                                       << ": pixel " << x << "," << y << " not reported";
-                }
-            }
-        }
+        ExpectChangesReported("line", x0, y0, x1, y1, [&] {
+            SelectObject(dc, pens[i % 2]);
+            MoveToEx(dc, x0, y0, nullptr);
+            LineTo(dc, x1, y1);
+        });
+        if (HasFatalFailure()) return;
     }
-    ReleaseDC(window, dc);
-    DestroyWindow(window);
-    kestrane::platform::InstallBackend(nullptr);
 }
 
 // Fills report only what they changed, strip by strip: whatever they
 // leave out must really have kept its colour.
-TEST(Damage, EveryPixelAFillChangesIsReported) {
-    kestrane::platform::ResetPlatform();
-    const int w = 400, h = 300;
-    RecordingDisplay display(w, h);
-    kestrane::platform::InstallBackend(&display);
-    WNDCLASSA wc{};
-    wc.style = CS_OWNDC;
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.lpszClassName = "DamageFillTest";
-    RegisterClassA(&wc);
-    HWND window = CreateWindowExA(0, "DamageFillTest", "", WS_POPUP | WS_VISIBLE, 0, 0, w, h, nullptr, nullptr,
-                                  nullptr, nullptr);
-    HDC dc = GetDC(window);
+TEST_F(DamageReport, EveryPixelAFillChangesIsReported) {
     HBRUSH brushes[2] = {CreateSolidBrush(RGB(255, 255, 0)), CreateSolidBrush(RGB(0, 0, 255))};
     HPEN pen = CreatePen(PS_SOLID, 1, RGB(255, 0, 0));
     SelectObject(dc, pen);
-    auto* record = kestrane::platform::FindWindowRecord(window);
     SeedRandomWith(54321);
     for (int i = 0; i < 600; ++i) {
         // Rectangles inside, across the edges and off the window, over
@@ -102,26 +112,10 @@ TEST(Damage, EveryPixelAFillChangesIsReported) {
             MoveToEx(dc, NextRandom() % w, NextRandom() % h, nullptr);
             LineTo(dc, NextRandom() % w, NextRandom() % h);
         }
-        const std::vector<uint32_t> before = record->surface->pixels;
-        display.Clear();
         const RECT rect{x0, y0, x1, y1};
-        FillRect(dc, &rect, brushes[(i / 3) % 2]);
-        const std::vector<uint32_t>& after = record->surface->pixels;
-        for (int y = 0; y < h; ++y) {
-            for (int x = 0; x < w; ++x) {
-                if (before[size_t(y) * w + x] != after[size_t(y) * w + x]) {
-                    ASSERT_TRUE(display.Covered(x, y)) << "fill " << x0 << "," << y0 << " - " << x1 << "," << y1
-                                                       << ": pixel " << x << "," << y << " not reported";
-                }
-            }
-        }
+        ExpectChangesReported("fill", x0, y0, x1, y1, [&] { FillRect(dc, &rect, brushes[(i / 3) % 2]); });
+        if (HasFatalFailure()) return;
     }
-    ReleaseDC(window, dc);
-    DestroyWindow(window);
-    DeleteObject(pen);
-    DeleteObject(brushes[0]);
-    DeleteObject(brushes[1]);
-    kestrane::platform::InstallBackend(nullptr);
 }
 
 // A fill of the whole window with the colour it has all over already
