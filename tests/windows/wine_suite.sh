@@ -394,8 +394,10 @@ check_two_monitors() {
     start "$work/$label-two-monitors-s.txt" "$scr" /s
     local saver=$started name=$label-two-monitors-s
     wait_for_picture "$name" "$primary" $((1024 * 768)) 6
+    # A second later, on a picture with lines: between two figures the
+    # screen is black for a moment, and a single shot may fall there.
     sleep 1
-    shot "$name" >/dev/null
+    wait_for_picture "$name" "$primary" $((1024 * 768)) 6
     local image=$shots/$name.png
     local uncovered_primary uncovered_second lit_second
     uncovered_primary=$(pixels "$image" "$primary" "$backdrop")
