@@ -17,7 +17,7 @@ namespace {
 class RecordingDisplay : public kestrane::platform::HeadlessDisplay {
 public:
     RecordingDisplay(int w, int h) : HeadlessDisplay(w, h, 0), width_(w), covered_(size_t(w) * h, false) {}
-    void Damage(kestrane::platform::Window&, int left, int top, int right, int bottom) override {
+    void Damage(kestrane::platform::WindowRecord&, int left, int top, int right, int bottom) override {
         for (int y = std::max(top, 0); y < bottom; ++y) {
             for (int x = std::max(left, 0); x < right && x < width_; ++x) covered_[size_t(y) * width_ + x] = true;
         }
@@ -76,7 +76,7 @@ protected:
     RecordingDisplay display{w, h};
     HWND window = nullptr;
     HDC dc = nullptr;
-    kestrane::platform::Window* record = nullptr;
+    kestrane::platform::WindowRecord* record = nullptr;
 };
 
 TEST_F(DamageReport, EveryPixelALineChangesIsReported) {

@@ -75,7 +75,7 @@ protected:
         if (onClock) onClock(now);
     }
     static HWND SaverWindow() {
-        for (kestrane::platform::Window* w : kestrane::platform::AllWindows()) {
+        for (kestrane::platform::WindowRecord* w : kestrane::platform::AllWindows()) {
             if (w->windowClass->name == SAVER_WINDOW_CLASS) return w->handle;
         }
         return nullptr;
@@ -183,9 +183,9 @@ protected:
                                {-320, 100, 0, 340, false},
                                {0, 0, 640, 480, false}});  // a mirror of the primary shows the saver already
     }
-    static std::vector<kestrane::platform::Window*> BlankWindows() {
-        std::vector<kestrane::platform::Window*> blanks;
-        for (kestrane::platform::Window* w : kestrane::platform::TopLevelWindows()) {
+    static std::vector<kestrane::platform::WindowRecord*> BlankWindows() {
+        std::vector<kestrane::platform::WindowRecord*> blanks;
+        for (kestrane::platform::WindowRecord* w : kestrane::platform::TopLevelWindows()) {
             if (w->windowClass->name != SAVER_WINDOW_CLASS) blanks.push_back(w);
         }
         return blanks;
@@ -202,7 +202,7 @@ TEST_F(MonitorsTest, EveryOtherMonitorGetsABlackWindowThatGoesWithTheSaver) {
         if (now < 500 || saver) return;
         saver = SaverWindow();
         foreground = GetForegroundWindow();
-        for (kestrane::platform::Window* w : BlankWindows()) {
+        for (kestrane::platform::WindowRecord* w : BlankWindows()) {
             blankRects.push_back(RECT{w->x, w->y, w->x + w->width, w->y + w->height});
             blanksVisibleAndBlack = blanksVisibleAndBlack && w->visible && w->parent == nullptr &&
                                     PixelAt(w->handle, 0, 0) == 0 && PixelAt(w->handle, w->width - 1, w->height - 1) == 0;

@@ -213,7 +213,7 @@ TEST_F(SettingsDialogTest, AboutBoxClosesWithOneOnEveryWayAndTheDialogStaysOpen)
             HWND about = ScriptedUser::WindowTitled("Kestrane");
             aboutShown = about != nullptr;
             settingsDisabled = !IsWindowEnabled(Dialog());
-            for (kestrane::platform::Window* c : kestrane::platform::FindWindowRecord(about)->children) {
+            for (kestrane::platform::WindowRecord* c : kestrane::platform::FindWindowRecord(about)->children) {
                 if (c->title.find("Version 3.32") != std::string::npos) aboutText = c->title;
             }
             if (way == 0) ScriptedUser::ClickCenter(GetDlgItem(about, IDOK));
@@ -260,7 +260,7 @@ TEST_F(SettingsDialogTest, HelpWithoutAHelpEngineShowsTheMessageAndTheDialogStay
         HWND box = ScriptedUser::WindowTitled("Kestrane");
         ASSERT_NE(box, nullptr);
         caption = ScriptedUser::TextOf(box);
-        for (kestrane::platform::Window* c : kestrane::platform::FindWindowRecord(box)->children) {
+        for (kestrane::platform::WindowRecord* c : kestrane::platform::FindWindowRecord(box)->children) {
             if (c->title != "OK") text = c->title;
         }
         SavePicture("help-message");
@@ -288,7 +288,7 @@ TEST_F(SettingsDialogTest, AFailedWriteSaysSoAndKeepsTheDialogOpen) {
     user->Then([&] {
         HWND box = ScriptedUser::WindowTitled("Kestrane");
         ASSERT_NE(box, nullptr);
-        for (kestrane::platform::Window* c : kestrane::platform::FindWindowRecord(box)->children) {
+        for (kestrane::platform::WindowRecord* c : kestrane::platform::FindWindowRecord(box)->children) {
             if (c->title != "OK") text = c->title;
         }
         ScriptedUser::PressKey(VK_RETURN);
@@ -350,13 +350,13 @@ TEST_F(SettingsDialogTest, ControlsStandWhereTheTemplatePutsThem) {
         auto font = kestrane::gdi::Font::Open("MS Sans Serif", 8);
         const auto units = kestrane::gdi::DialogBaseUnits(*font);
         auto px = [](int v, int base, int div) { return (v * base + div / 2) / div; };
-        kestrane::platform::Window* dialog = kestrane::platform::FindWindowRecord(Dialog());
+        kestrane::platform::WindowRecord* dialog = kestrane::platform::FindWindowRecord(Dialog());
         EXPECT_EQ(dialog->ClientWidth(), px(212, units.cx, 4));
         EXPECT_EQ(dialog->ClientHeight(), px(76, units.cy, 8));
         EXPECT_EQ(dialog->x, px(6, units.cx, 4));  // no owner: from the screen's corner
         EXPECT_EQ(dialog->y, px(18, units.cy, 8));
         for (const Expected& e : items) {
-            kestrane::platform::Window* w = kestrane::platform::FindWindowRecord(Item(e.id));
+            kestrane::platform::WindowRecord* w = kestrane::platform::FindWindowRecord(Item(e.id));
             ASSERT_NE(w, nullptr) << e.id;
             EXPECT_EQ(w->x, px(e.x, units.cx, 4)) << e.id;
             EXPECT_EQ(w->y, px(e.y, units.cy, 8)) << e.id;

@@ -152,7 +152,7 @@ TEST_F(SubsetLimitsTest, ADialogWhoseControlCannotBeMadeFailsWhole) {
 // default procedure turns into WM_CLOSE: the window closes, as a dialog does.
 TEST_F(SubsetLimitsTest, TheCloseBoxClosesAPlainWindow) {
     HWND window = MakeWindow(WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE);
-    kestrane::platform::Window* record = kestrane::platform::FindWindowRecord(window);
+    kestrane::platform::WindowRecord* record = kestrane::platform::FindWindowRecord(window);
     RECT box;
     ASSERT_TRUE(kestrane::platform::CloseBoxRect(*record, &box));
     kestrane::platform::PointerInput(*record, WM_LBUTTONDOWN, box.left + 3, box.top + 3);

@@ -4,16 +4,34 @@
 
 namespace kestrane::platform {
 namespace {
-Backend* g_backend = nullptr;
-}
 
-void InstallBackend(Backend* backend) { g_backend = backend; }
+// What stands in for a display before one is installed. Window life, the
+// cursor and other programs' windows need nothing from a screen and are
+// quietly accepted; anything that needs the display itself is a call made
+// too early.
+class NullDisplay final : public Backend {
+public:
+    uint64_t NowMs() override { Missing("the clock"); }
+    CalendarTime Calendar() override { Missing("the calendar time"); }
+    void Wait(uint64_t) override { Missing("waiting for input"); }
+    int ScreenWidth() override { Missing("the screen's size"); }
+    int ScreenHeight() override { Missing("the screen's size"); }
+    std::vector<MonitorRect> Monitors() override { Missing("the monitors"); }
+    bool WantsDamage() const override { return false; }
 
-Backend& CurrentBackend() {
-    if (!g_backend) Unsupported("display", "no backend installed before the first Win32 call");
-    return *g_backend;
-}
+private:
+    [[noreturn]] static void Missing(const char* what) {
+        BrokenInvariant("display", std::string(what) + " asked for before a display was installed");
+    }
+};
 
-bool HasBackend() { return g_backend != nullptr; }
+NullDisplay g_nullDisplay;
+Backend* g_backend = &g_nullDisplay;
+
+}  // namespace
+
+void InstallBackend(Backend* backend) { g_backend = backend ? backend : &g_nullDisplay; }
+
+Backend& CurrentBackend() { return *g_backend; }
 
 }  // namespace kestrane::platform

@@ -1,5 +1,5 @@
 // The one contract between the shared core of the Win32 subset and a
-// display backend (headless memory display, X11). The core owns windows,
+// display backend (the headless memory display, X11, Wayland). The core owns windows,
 // messages, timers and drawing; a backend owns time, waiting and what the
 // user finally sees.
 #ifndef KESTRANE_PLATFORM_BACKEND_H
@@ -10,7 +10,7 @@
 
 namespace kestrane::platform {
 
-struct Window;
+struct WindowRecord;
 
 // A monitor's rectangle in screen coordinates, right and bottom exclusive.
 // As on Windows, the primary monitor's top-left corner is (0, 0) and the
@@ -25,6 +25,13 @@ struct MonitorRect {
 
 constexpr uint64_t kNoDeadline = UINT64_MAX;
 
+// Calendar time, read in one go so the seconds and their fraction belong to
+// the same instant.
+struct CalendarTime {
+    int64_t seconds = 0;         // since 1970-01-01 UTC
+    uint32_t fraction100ns = 0;  // within that second, in 100 ns units
+};
+
 // Damage and sending go by strips of this many rows: a slanted line's
 // damage is a column of small rectangles, one per strip, and a display
 // keeps what changed per strip.
@@ -36,10 +43,8 @@ public:
 
     // Monotonic milliseconds: timers run on this clock.
     virtual uint64_t NowMs() = 0;
-    // Calendar time in whole seconds since 1970-01-01 UTC, with the
-    // sub-second part in 100 ns units.
-    virtual int64_t CalendarSeconds() = 0;
-    virtual uint32_t CalendarFraction100ns() { return 0; }
+    // The calendar time now.
+    virtual CalendarTime Calendar() = 0;
 
     // Sleep until `deadlineMs` (on NowMs's clock) or until an outside event
     // arrives, whichever is first; events are handed to the core as posted
@@ -55,20 +60,20 @@ public:
     virtual std::vector<MonitorRect> Monitors() { return {MonitorRect{0, 0, ScreenWidth(), ScreenHeight(), true}}; }
 
     // Window life, for backends that show windows natively.
-    virtual void WindowCreated(Window&) {}
-    virtual void WindowShown(Window&, bool /*visible*/) {}
-    virtual void WindowDestroyed(Window&) {}
-    virtual void WindowRaised(Window&) {}
+    virtual void WindowCreated(WindowRecord&) {}
+    virtual void WindowShown(WindowRecord&, bool /*visible*/) {}
+    virtual void WindowDestroyed(WindowRecord&) {}
+    virtual void WindowRaised(WindowRecord&) {}
     // Memory for the pixels of a window that owns a surface, asked for right
     // after WindowCreated: width * height 32-bit words, zeroed, that the
     // display sends from as they are, so the picture is kept once. It stays
     // the window's until WindowDestroyed. nullptr: the core keeps the pixels.
-    virtual uint32_t* AllocateSurfacePixels(Window&) { return nullptr; }
+    virtual uint32_t* AllocateSurfacePixels(WindowRecord&) { return nullptr; }
     // Pixels of a surface-owning window changed inside the given rectangle
     // (surface coordinates). Backends batch this; the core calls Flush before
     // the message loop sleeps. A line's damage comes as a column of small
     // rectangles, one per strip of kDamageStripRows rows.
-    virtual void Damage(Window&, int /*left*/, int /*top*/, int /*right*/, int /*bottom*/) {}
+    virtual void Damage(WindowRecord&, int /*left*/, int /*top*/, int /*right*/, int /*bottom*/) {}
     // False for a backend that has nowhere to send pixels: drawing then
     // skips working out what changed.
     virtual bool WantsDamage() const { return true; }
@@ -85,11 +90,13 @@ public:
     virtual uintptr_t FindForeignWindow(const char* /*className*/) { return 0; }
 };
 
-// The backend in use. Installing one is the first thing a program on the
-// subset does; using the subset without one is a programming error.
+// The display in use. Until a program installs one (and again after it
+// installs nullptr), a null display stands in, as a null driver does behind
+// Windows' user driver: windows are made, shown and destroyed with nothing
+// to show them on, and what needs a real display (its clock, its screen,
+// waiting for input) is a broken invariant and stops the program.
 void InstallBackend(Backend* backend);
 Backend& CurrentBackend();
-bool HasBackend();
 
 }  // namespace kestrane::platform
 

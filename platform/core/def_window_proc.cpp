@@ -28,7 +28,7 @@ LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM) 
             return 0;
         }
         case WM_ERASEBKGND: {
-            kestrane::platform::Window* w = kestrane::platform::FindWindowRecord(window);
+            kestrane::platform::WindowRecord* w = kestrane::platform::FindWindowRecord(window);
             if (!w || !w->windowClass->background) return 0;
             RECT rc;
             GetClientRect(window, &rc);

@@ -13,22 +13,22 @@
 namespace kestrane::platform {
 namespace {
 
-struct Registry {
+struct DcTableState {
     // DCs from GetDC, owned here until ReleaseDC.
     std::unordered_map<const void*, std::unique_ptr<DeviceContext>> common;
     // Class DCs, owned by their windows.
     std::unordered_set<const void*> own;
 };
 
-Registry& Reg() {
-    static auto* registry = new Registry();
+DcTableState& DcTable() {
+    static auto* registry = new DcTableState();
     return *registry;
 }
 
 BrushFill g_brushFill = nullptr;
 DrawingStateFactory g_drawingStateFactory = nullptr;
 
-std::unique_ptr<DeviceContext> MakeDC(Window& window, bool own) {
+std::unique_ptr<DeviceContext> MakeDC(WindowRecord& window, bool own) {
     auto dc = std::make_unique<DeviceContext>();
     dc->window = &window;
     dc->own = own;
@@ -40,7 +40,7 @@ std::unique_ptr<DeviceContext> MakeDC(Window& window, bool own) {
 
 DeviceContext* FindDC(HDC handle) {
     if (!handle) return nullptr;
-    Registry& reg = Reg();
+    DcTableState& reg = DcTable();
     if (auto it = reg.common.find(handle); it != reg.common.end()) return it->second.get();
     return reg.own.count(handle) ? reinterpret_cast<DeviceContext*>(handle) : nullptr;
 }
@@ -62,14 +62,14 @@ void ReportDamage(const DrawTarget& t, int left, int top, int right, int bottom)
     if (left < right && top < bottom) CurrentBackend().Damage(*t.owner, left, top, right, bottom);
 }
 
-std::unique_ptr<DeviceContext> MakeOwnDC(Window& window) {
+std::unique_ptr<DeviceContext> MakeOwnDC(WindowRecord& window) {
     auto dc = MakeDC(window, true);
-    Reg().own.insert(dc.get());
+    DcTable().own.insert(dc.get());
     return dc;
 }
 
-void ForgetWindowDCs(Window& window) {
-    Registry& reg = Reg();
+void ForgetWindowDCs(WindowRecord& window) {
+    DcTableState& reg = DcTable();
     if (window.ownDC) reg.own.erase(window.ownDC.get());
     for (auto& entry : reg.common) {
         if (entry.second->window == &window) entry.second->window = nullptr;
@@ -77,7 +77,7 @@ void ForgetWindowDCs(Window& window) {
 }
 
 void ResetDeviceContexts() {
-    Registry& reg = Reg();
+    DcTableState& reg = DcTable();
     reg.common.clear();
     reg.own.clear();
 }
@@ -87,24 +87,24 @@ void SetDrawingStateFactory(DrawingStateFactory factory) { g_drawingStateFactory
 void SetBrushFill(BrushFill fill) { g_brushFill = fill; }
 
 void FillWithBrush(HDC dc, const RECT& rect, HBRUSH brush) {
-    if (!g_brushFill) Unsupported("DefWindowProcA", "a class background brush without the drawing layer");
+    if (!g_brushFill) BrokenInvariant("DefWindowProcA", "a class background brush, and no drawing layer to fill it");
     g_brushFill(dc, rect, brush);
 }
 
 }  // namespace kestrane::platform
 
 using kestrane::platform::DeviceContext;
-using kestrane::platform::Window;
+using kestrane::platform::WindowRecord;
 
 HDC WINAPI GetDC(HWND handle) {
     if (!handle) kestrane::platform::Unsupported("GetDC", "the screen's DC (a NULL window)");
-    Window* window = kestrane::platform::FindWindowRecord(handle);
+    WindowRecord* window = kestrane::platform::FindWindowRecord(handle);
     // Not a window: GetDC fails with NULL.
     if (!window) return nullptr;
     if (window->ownDC) return reinterpret_cast<HDC>(window->ownDC.get());
     auto dc = kestrane::platform::MakeDC(*window, false);
     const HDC result = reinterpret_cast<HDC>(dc.get());
-    kestrane::platform::Reg().common.emplace(dc.get(), std::move(dc));
+    kestrane::platform::DcTable().common.emplace(dc.get(), std::move(dc));
     return result;
 }
 
@@ -113,12 +113,12 @@ int WINAPI ReleaseDC(HWND, HDC handle) {
     // Not a DC: ReleaseDC reports that nothing was released.
     if (!dc) return 0;
     if (dc->own) return 1;  // a class DC keeps its state until its window dies
-    kestrane::platform::Reg().common.erase(dc);
+    kestrane::platform::DcTable().common.erase(dc);
     return 1;
 }
 
 HDC WINAPI BeginPaint(HWND handle, LPPAINTSTRUCT paint) {
-    Window* window = kestrane::platform::FindWindowRecord(handle);
+    WindowRecord* window = kestrane::platform::FindWindowRecord(handle);
     if (!window || !paint) return nullptr;
     HDC dc = GetDC(handle);
     *paint = PAINTSTRUCT{};

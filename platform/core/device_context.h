@@ -14,7 +14,7 @@
 
 namespace kestrane::platform {
 
-struct Window;
+struct WindowRecord;
 
 // The drawing layer's part of one DC (its pen, brush, current position).
 struct DrawingState {
@@ -22,7 +22,7 @@ struct DrawingState {
 };
 
 struct DeviceContext {
-    Window* window = nullptr;  // nullptr once its window is gone
+    WindowRecord* window = nullptr;  // nullptr once its window is gone
     bool own = false;          // a class DC: lives with its window, state persists
     std::unique_ptr<DrawingState> drawing;
 };
@@ -34,7 +34,7 @@ DeviceContext* FindDC(HDC handle);
 // pixels, the client origin of the DC's window in it, and the part of the
 // surface the window may touch.
 struct DrawTarget {
-    Window* owner = nullptr;
+    WindowRecord* owner = nullptr;
     Surface surface{0, 0, nullptr, 0};
     int originX = 0;
     int originY = 0;
@@ -47,10 +47,10 @@ bool ResolveDrawTarget(const DeviceContext& dc, DrawTarget* target);
 void ReportDamage(const DrawTarget& target, int left, int top, int right, int bottom);
 
 // The class DC of a window whose class has CS_OWNDC, made with the window.
-std::unique_ptr<DeviceContext> MakeOwnDC(Window& window);
+std::unique_ptr<DeviceContext> MakeOwnDC(WindowRecord& window);
 // A window is going: its class DC stops being a DC, and DCs still out for
 // it draw nothing from now on.
-void ForgetWindowDCs(Window& window);
+void ForgetWindowDCs(WindowRecord& window);
 // Frees every DC (between tests); windows' class DCs go with the windows.
 void ResetDeviceContexts();
 

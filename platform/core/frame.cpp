@@ -32,15 +32,15 @@ void NonClientInsets(DWORD style, bool child, int* left, int* top, int* right, i
     if (caption) *top += kCaptionHeight;
 }
 
-bool HasDialogFrame(const Window& window) { return window.ncLeft == kDialogFrame; }
+bool HasDialogFrame(const WindowRecord& window) { return window.ncLeft == kDialogFrame; }
 
-bool CaptionRect(const Window& window, RECT* caption) {
+bool CaptionRect(const WindowRecord& window, RECT* caption) {
     if (!HasCaption(window.style)) return false;
     *caption = RECT{window.ncLeft, window.ncTop - kCaptionHeight, window.width - window.ncRight, window.ncTop};
     return true;
 }
 
-bool CloseBoxRect(const Window& window, RECT* box) {
+bool CloseBoxRect(const WindowRecord& window, RECT* box) {
     RECT caption;
     if (!(window.style & WS_SYSMENU) || !CaptionRect(window, &caption)) return false;
     const int right = caption.right - kCloseBoxInset;
@@ -51,11 +51,11 @@ bool CloseBoxRect(const Window& window, RECT* box) {
 
 void SetFramePainter(FramePainter painter) { g_painter = painter; }
 
-void PaintFrameIfChanged(Window& window) {
+void PaintFrameIfChanged(WindowRecord& window) {
     if (!window.ncDirty) return;
     window.ncDirty = false;
     if (!window.ncLeft && !window.ncTop) return;
-    if (!g_painter) Unsupported("BeginPaint", "window frames without the dialog layer's look to paint them");
+    if (!g_painter) BrokenInvariant("BeginPaint", "a window frame, and no dialog layer's look to paint it");
     g_painter(window);
 }
 

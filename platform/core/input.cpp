@@ -1,5 +1,6 @@
 #include "core/input.h"
 
+#include "core/backend.h"
 #include "core/frame.h"
 #include "core/window.h"
 
@@ -7,19 +8,21 @@ namespace kestrane::platform {
 namespace {
 
 struct InputState {
+    HWND foreground = nullptr;  // the active top-level window
     HWND focus = nullptr;
     HWND capture = nullptr;
     bool keyDown[256] = {};
+    int cursorCount = 0;  // ShowCursor's count: the pointer shows while it is 0 or more
 };
 
-InputState& State() {
+InputState& Input() {
     static InputState state;
     return state;
 }
 
 bool Contains(const ClipRect& r, int x, int y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
 
-bool EnabledChain(Window* w) {
+bool EnabledChain(WindowRecord* w) {
     for (; w; w = w->parent) {
         if (!w->enabled) return false;
     }
@@ -28,9 +31,9 @@ bool EnabledChain(Window* w) {
 
 // The deepest visible child under the point; later children lie above
 // earlier ones.
-Window* HitTest(Window& window, int x, int y) {
+WindowRecord* HitTest(WindowRecord& window, int x, int y) {
     for (auto it = window.children.rbegin(); it != window.children.rend(); ++it) {
-        Window* child = *it;
+        WindowRecord* child = *it;
         if (!child->visible || child->surface) continue;
         int ox, oy;
         SurfaceOwner(*child, &ox, &oy);
@@ -42,7 +45,7 @@ Window* HitTest(Window& window, int x, int y) {
 }
 
 WPARAM ButtonState() {
-    const InputState& s = State();
+    const InputState& s = Input();
     WPARAM flags = 0;
     if (s.keyDown[VK_SHIFT]) flags |= MK_SHIFT;
     if (s.keyDown[VK_CONTROL]) flags |= MK_CONTROL;
@@ -51,10 +54,10 @@ WPARAM ButtonState() {
 
 }  // namespace
 
-void PointerInput(Window& owner, UINT message, int x, int y) {
-    InputState& s = State();
-    Window* target = nullptr;
-    if (Window* captured = FindWindowRecord(s.capture)) {
+void PointerInput(WindowRecord& owner, UINT message, int x, int y) {
+    InputState& s = Input();
+    WindowRecord* target = nullptr;
+    if (WindowRecord* captured = FindWindowRecord(s.capture)) {
         int ox, oy;
         if (SurfaceOwner(*captured, &ox, &oy) == &owner) target = captured;
     }
@@ -78,11 +81,11 @@ void PointerInput(Window& owner, UINT message, int x, int y) {
     PostMessageA(target->handle, message, flags, MAKELPARAM(x - client.left, y - client.top));
 }
 
-void KeyInput(Window& owner, UINT message, WPARAM virtualKey) {
-    InputState& s = State();
-    Window* target = &owner;
-    if (Window* focus = FindWindowRecord(s.focus)) {
-        for (Window* w = focus; w; w = w->parent) {
+void KeyInput(WindowRecord& owner, UINT message, WPARAM virtualKey) {
+    InputState& s = Input();
+    WindowRecord* target = &owner;
+    if (WindowRecord* focus = FindWindowRecord(s.focus)) {
+        for (WindowRecord* w = focus; w; w = w->parent) {
             if (w == &owner) {
                 target = focus;
                 break;
@@ -96,25 +99,31 @@ void KeyInput(Window& owner, UINT message, WPARAM virtualKey) {
 void TrackKeyState(const MSG& msg) {
     const bool down = msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN;
     const bool up = msg.message == WM_KEYUP || msg.message == WM_SYSKEYUP;
-    if ((down || up) && msg.wParam < 256) State().keyDown[msg.wParam] = down;
+    if ((down || up) && msg.wParam < 256) Input().keyDown[msg.wParam] = down;
 }
 
 void ForgetInputWindow(HWND window) {
-    InputState& s = State();
+    InputState& s = Input();
     if (s.focus == window) s.focus = nullptr;
     if (s.capture == window) s.capture = nullptr;
+    ForgetForeground(window);
 }
 
-void ResetInput() { State() = InputState(); }
+void ForgetForeground(HWND window) {
+    InputState& s = Input();
+    if (s.foreground == window) s.foreground = nullptr;
+}
+
+void ResetInput() { Input() = InputState(); }
 
 }  // namespace kestrane::platform
 
 using kestrane::platform::FindWindowRecord;
-using kestrane::platform::State;
-using kestrane::platform::Window;
+using kestrane::platform::Input;
+using kestrane::platform::WindowRecord;
 
 HWND WINAPI SetFocus(HWND window) {
-    auto& s = State();
+    auto& s = Input();
     HWND previous = s.focus;
     if (window && !FindWindowRecord(window)) return nullptr;
     if (window == previous) return previous;
@@ -124,22 +133,49 @@ HWND WINAPI SetFocus(HWND window) {
     return previous;
 }
 
-HWND WINAPI GetFocus(void) { return State().focus; }
+HWND WINAPI GetFocus(void) { return Input().focus; }
 
 HWND WINAPI SetCapture(HWND window) {
-    HWND previous = State().capture;
-    State().capture = FindWindowRecord(window) ? window : nullptr;
+    HWND previous = Input().capture;
+    Input().capture = FindWindowRecord(window) ? window : nullptr;
     return previous;
 }
 
 BOOL WINAPI ReleaseCapture(void) {
-    State().capture = nullptr;
+    Input().capture = nullptr;
     return TRUE;
 }
 
-HWND WINAPI GetCapture(void) { return State().capture; }
+HWND WINAPI GetCapture(void) { return Input().capture; }
 
 short WINAPI GetKeyState(int virtualKey) {
     if (virtualKey < 0 || virtualKey > 255) return 0;
-    return State().keyDown[virtualKey] ? short(0x8000) : 0;
+    return Input().keyDown[virtualKey] ? short(0x8000) : 0;
+}
+
+HWND WINAPI GetForegroundWindow(void) { return Input().foreground; }
+
+BOOL WINAPI SetForegroundWindow(HWND handle) {
+    WindowRecord* w = kestrane::platform::ResolveWindow(handle);
+    if (!w) return FALSE;
+    while (w->parent) w = w->parent;
+    HWND previous = Input().foreground;
+    if (previous == w->handle) return TRUE;
+    Input().foreground = w->handle;
+    if (WindowRecord* old = FindWindowRecord(previous)) {
+        // The caption changes colour with the activation.
+        if (old->ncTop) old->ncDirty = old->needsPaint = true;
+        SendMessageA(previous, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(w->handle));
+    }
+    if (w->ncTop) w->ncDirty = w->needsPaint = true;
+    kestrane::platform::CurrentBackend().WindowRaised(*w);
+    SendMessageA(w->handle, WM_ACTIVATE, WA_ACTIVE, reinterpret_cast<LPARAM>(previous));
+    return TRUE;
+}
+
+int WINAPI ShowCursor(BOOL show) {
+    auto& s = Input();
+    s.cursorCount += show ? 1 : -1;
+    kestrane::platform::CurrentBackend().SetCursorVisible(s.cursorCount >= 0);
+    return s.cursorCount;
 }

@@ -33,13 +33,13 @@ struct Queue {
     std::vector<Timer> timers;
 };
 
-Queue& Q() {
+Queue& QueueAndTimers() {
     static auto* queue = new Queue();
     return *queue;
 }
 
 bool IsSelfOrDescendant(HWND candidate, HWND ancestor) {
-    for (Window* w = FindWindowRecord(candidate); w; w = w->parent) {
+    for (WindowRecord* w = FindWindowRecord(candidate); w; w = w->parent) {
         if (w->handle == ancestor) return true;
     }
     return false;
@@ -58,7 +58,7 @@ void Stamp(MSG& msg, uint64_t now) {
 
 // Take the next message that is ready, without waiting.
 bool Take(MSG& out, HWND filterWindow, UINT filterMin, UINT filterMax, bool remove) {
-    Queue& q = Q();
+    Queue& q = QueueAndTimers();
     const uint64_t now = CurrentBackend().NowMs();
     for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
         if (!Matches(it->hwnd, it->message, filterWindow, filterMin, filterMax)) continue;
@@ -77,7 +77,7 @@ bool Take(MSG& out, HWND filterWindow, UINT filterMin, UINT filterMax, bool remo
         if (remove) q.quit = false;
         return true;
     }
-    for (Window* w : AllWindows()) {
+    for (WindowRecord* w : AllWindows()) {
         if (!w->needsPaint || !w->visible) continue;
         if (!Matches(w->handle, WM_PAINT, filterWindow, filterMin, filterMax)) continue;
         out = MSG{};
@@ -119,16 +119,16 @@ bool Take(MSG& out, HWND filterWindow, UINT filterMin, UINT filterMax, bool remo
 
 uint64_t NextTimerDue() {
     uint64_t next = kNoDeadline;
-    for (const Timer& t : Q().timers) next = std::min(next, t.due);
+    for (const Timer& t : QueueAndTimers().timers) next = std::min(next, t.due);
     return next;
 }
 
-int ActiveTimerCount() { return int(Q().timers.size()); }
+int ActiveTimerCount() { return int(QueueAndTimers().timers.size()); }
 
-void ResetQueue() { Q() = Queue(); }
+void ResetQueue() { QueueAndTimers() = Queue(); }
 
 void RemoveWindowMessagesAndTimers(HWND window) {
-    Queue& q = Q();
+    Queue& q = QueueAndTimers();
     q.timers.erase(std::remove_if(q.timers.begin(), q.timers.end(), [&](const Timer& t) { return t.window == window; }),
                    q.timers.end());
     q.posted.erase(std::remove_if(q.posted.begin(), q.posted.end(), [&](const MSG& m) { return m.hwnd == window; }),
@@ -139,7 +139,7 @@ void RemoveWindowMessagesAndTimers(HWND window) {
 
 using kestrane::platform::CurrentBackend;
 using kestrane::platform::FindWindowRecord;
-using kestrane::platform::Q;
+using kestrane::platform::QueueAndTimers;
 
 BOOL WINAPI GetMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax) {
     if (!msg) return -1;
@@ -171,7 +171,7 @@ LRESULT WINAPI DispatchMessageA(const MSG* msg) {
     if (msg->message == WM_TIMER && msg->lParam) {
         auto proc = reinterpret_cast<TIMERPROC>(msg->lParam);
         // Only call a procedure that still belongs to a running timer.
-        for (const auto& t : Q().timers) {
+        for (const auto& t : QueueAndTimers().timers) {
             if (t.window == msg->hwnd && t.id == msg->wParam && t.proc == proc) {
                 proc(msg->hwnd, WM_TIMER, msg->wParam, GetTickCount());
                 return 0;
@@ -183,7 +183,7 @@ LRESULT WINAPI DispatchMessageA(const MSG* msg) {
 }
 
 LRESULT WINAPI SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    kestrane::platform::Window* w = FindWindowRecord(window);
+    kestrane::platform::WindowRecord* w = FindWindowRecord(window);
     if (!w || !w->proc) return 0;
     return w->proc(window, message, wParam, lParam);
 }
@@ -196,13 +196,13 @@ BOOL WINAPI PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam
     msg.wParam = wParam;
     msg.lParam = lParam;
     kestrane::platform::Stamp(msg, CurrentBackend().NowMs());
-    Q().posted.push_back(msg);
+    QueueAndTimers().posted.push_back(msg);
     return TRUE;
 }
 
 void WINAPI PostQuitMessage(int exitCode) {
-    Q().quit = true;
-    Q().quitCode = exitCode;
+    QueueAndTimers().quit = true;
+    QueueAndTimers().quitCode = exitCode;
 }
 
 UINT_PTR WINAPI SetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC proc) {
@@ -212,7 +212,7 @@ UINT_PTR WINAPI SetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC proc) 
     // A zero period would make the loop spin; the shortest tick is 1 ms.
     UINT period = elapse == 0 ? 1 : elapse;
     uint64_t due = CurrentBackend().NowMs() + period;
-    for (auto& t : Q().timers) {
+    for (auto& t : QueueAndTimers().timers) {
         if (t.window == window && t.id == id) {
             t.period = period;
             t.due = due;
@@ -220,13 +220,13 @@ UINT_PTR WINAPI SetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC proc) 
             return id ? id : 1;
         }
     }
-    Q().timers.push_back({window, id, period, due, proc});
+    QueueAndTimers().timers.push_back({window, id, period, due, proc});
     return id ? id : 1;
 }
 
 BOOL WINAPI KillTimer(HWND window, UINT_PTR id) {
     kestrane::platform::TraceKillTimer(id);
-    auto& timers = Q().timers;
+    auto& timers = QueueAndTimers().timers;
     for (auto it = timers.begin(); it != timers.end(); ++it) {
         if (it->window == window && it->id == id) {
             timers.erase(it);

@@ -115,17 +115,14 @@ Module* MainModuleLocked(Registry& registry) {
         if (blob.data == nullptr) {
             // Every program on the subset links its resources, which hand
             // themselves over before main: only a broken build gets here.
-            std::fprintf(stderr, "kestrane: the program's resources were never registered\n");
-            std::fflush(stderr);
-            std::abort();
+            BrokenInvariant("resources", "the program's resources were never registered");
         }
         std::optional<std::vector<Entry>> entries = ParseResFile(blob);
         if (!entries) {
             // The build compiled and embedded this blob: it can only be
             // damaged by a broken build, and nothing would work without it.
-            std::fprintf(stderr, "kestrane: the program's embedded resources (%zu bytes) are damaged\n", blob.size);
-            std::fflush(stderr);
-            std::abort();
+            BrokenInvariant("resources", "the program's embedded resources (" + std::to_string(blob.size) +
+                                             " bytes) are damaged");
         }
         auto module = std::make_unique<Module>();
         module->blob = blob;

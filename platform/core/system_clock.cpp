@@ -10,16 +10,10 @@ int64_t MonotonicNs() {
     return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
-int64_t RealTimeSeconds() {
+CalendarTime RealTimeNow() {
     timespec ts;
     clock_gettime(CLOCK_REALTIME, &ts);
-    return ts.tv_sec;
-}
-
-uint32_t RealTimeFraction100ns() {
-    timespec ts;
-    clock_gettime(CLOCK_REALTIME, &ts);
-    return uint32_t(ts.tv_nsec / 100);
+    return CalendarTime{int64_t(ts.tv_sec), uint32_t(ts.tv_nsec / 100)};
 }
 
 }  // namespace kestrane::platform

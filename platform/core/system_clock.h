@@ -5,15 +5,15 @@
 
 #include <cstdint>
 
+#include "core/backend.h"
+
 namespace kestrane::platform {
 
 // CLOCK_MONOTONIC in nanoseconds: for timers, which a change of the
 // calendar time must not move.
 int64_t MonotonicNs();
-// CLOCK_REALTIME: whole seconds since 1970, and the 100 ns units within the
-// current second.
-int64_t RealTimeSeconds();
-uint32_t RealTimeFraction100ns();
+// CLOCK_REALTIME, read once.
+CalendarTime RealTimeNow();
 
 }  // namespace kestrane::platform
 

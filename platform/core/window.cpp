@@ -26,49 +26,47 @@ std::unordered_map<std::string, std::unique_ptr<WindowClass>>& Classes() {
     return *classes;
 }
 
-struct Registry {
-    std::unordered_map<uintptr_t, std::unique_ptr<Window>> byHandle;
-    std::vector<Window*> all;
-    std::vector<Window*> topLevel;
+struct WindowTableState {
+    std::unordered_map<uintptr_t, std::unique_ptr<WindowRecord>> byHandle;
+    std::vector<WindowRecord*> all;
+    std::vector<WindowRecord*> topLevel;
     // Handles are even numbers that are never reused within a run, so a
     // stale handle never names a newer window. They start above 2^30, out of
     // the range of X11 resource ids (29 bits), which name foreign windows.
     uintptr_t nextHandle = 0x40000010;
-    HWND foreground = nullptr;
-    int cursorCount = 0;
 };
 
-Registry& Reg() {
-    static auto* registry = new Registry();
+WindowTableState& WindowTable() {
+    static auto* registry = new WindowTableState();
     return *registry;
 }
 
-void Erase(std::vector<Window*>& list, Window* window) {
+void Erase(std::vector<WindowRecord*>& list, WindowRecord* window) {
     list.erase(std::remove(list.begin(), list.end(), window), list.end());
 }
 
-void MarkForPaint(Window& window) {
+void MarkForPaint(WindowRecord& window) {
     window.needsPaint = true;
     window.needsErase = true;
-    for (Window* child : window.children) {
+    for (WindowRecord* child : window.children) {
         if (child->visible) MarkForPaint(*child);
     }
 }
 
 }  // namespace
 
-Window* FindWindowRecord(HWND handle) {
-    auto it = Reg().byHandle.find(reinterpret_cast<uintptr_t>(handle));
-    return it == Reg().byHandle.end() ? nullptr : it->second.get();
+WindowRecord* FindWindowRecord(HWND handle) {
+    auto it = WindowTable().byHandle.find(reinterpret_cast<uintptr_t>(handle));
+    return it == WindowTable().byHandle.end() ? nullptr : it->second.get();
 }
 
-Window* ResolveWindow(HWND handle) {
-    if (Window* w = FindWindowRecord(handle)) return w;
+WindowRecord* ResolveWindow(HWND handle) {
+    if (WindowRecord* w = FindWindowRecord(handle)) return w;
     const uintptr_t id = reinterpret_cast<uintptr_t>(handle);
     int width = 0, height = 0;
-    if (!id || !HasBackend() || !CurrentBackend().ForeignWindowSize(id, &width, &height)) return nullptr;
-    auto owned = std::make_unique<Window>();
-    Window* w = owned.get();
+    if (!id || !CurrentBackend().ForeignWindowSize(id, &width, &height)) return nullptr;
+    auto owned = std::make_unique<WindowRecord>();
+    WindowRecord* w = owned.get();
     w->handle = handle;
     w->foreign = true;
     w->visible = true;
@@ -76,19 +74,19 @@ Window* ResolveWindow(HWND handle) {
     w->height = height;
     static const WindowClass foreignClass{"", 0, nullptr, nullptr, nullptr, nullptr, nullptr};
     w->windowClass = &foreignClass;
-    auto& reg = Reg();
+    auto& reg = WindowTable();
     reg.all.push_back(w);
     reg.topLevel.push_back(w);
     reg.byHandle.emplace(id, std::move(owned));
     return w;
 }
 
-const std::vector<Window*>& TopLevelWindows() { return Reg().topLevel; }
-const std::vector<Window*>& AllWindows() { return Reg().all; }
+const std::vector<WindowRecord*>& TopLevelWindows() { return WindowTable().topLevel; }
+const std::vector<WindowRecord*>& AllWindows() { return WindowTable().all; }
 
-Window* SurfaceOwner(Window& window, int* originX, int* originY) {
+WindowRecord* SurfaceOwner(WindowRecord& window, int* originX, int* originY) {
     int x = window.ncLeft, y = window.ncTop;
-    Window* w = &window;
+    WindowRecord* w = &window;
     while (w->parent && !w->surface) {
         x += w->x + w->parent->ncLeft;
         y += w->y + w->parent->ncTop;
@@ -99,20 +97,20 @@ Window* SurfaceOwner(Window& window, int* originX, int* originY) {
     return w->surface ? w : nullptr;
 }
 
-ClipRect ClientRectInSurface(Window& window) {
+ClipRect ClientRectInSurface(WindowRecord& window) {
     int ox = 0, oy = 0;
     SurfaceOwner(window, &ox, &oy);
     return ClipRect{ox, oy, ox + window.ClientWidth(), oy + window.ClientHeight()};
 }
 
-ClipRect VisibleClip(Window& window) {
+ClipRect VisibleClip(WindowRecord& window) {
     int ox = 0, oy = 0;
-    Window* owner = SurfaceOwner(window, &ox, &oy);
+    WindowRecord* owner = SurfaceOwner(window, &ox, &oy);
     if (!owner) return {0, 0, 0, 0};
     ClipRect clip{0, 0, owner->surface->width, owner->surface->height};
     // Cut by the client area of the window and of every ancestor up to the
     // surface's owner.
-    for (Window* w = &window; w; w = w->parent) {
+    for (WindowRecord* w = &window; w; w = w->parent) {
         if (!w->visible) return {0, 0, 0, 0};
         ClipRect r = ClientRectInSurface(*w);
         clip.left = std::max(clip.left, r.left);
@@ -128,9 +126,9 @@ ClipRect VisibleClip(Window& window) {
 
 void RequestClose() {
     std::vector<HWND> windows;
-    for (Window* w : Reg().topLevel) windows.push_back(w->handle);
+    for (WindowRecord* w : WindowTable().topLevel) windows.push_back(w->handle);
     for (HWND handle : windows) {
-        Window* w = FindWindowRecord(handle);
+        WindowRecord* w = FindWindowRecord(handle);
         if (!w) continue;
         // Another program's window is not ours to close: forgetting it
         // destroys the windows we made inside it.
@@ -143,21 +141,19 @@ void RequestClose() {
 }
 
 void ResetWindows() {
-    auto& reg = Reg();
+    auto& reg = WindowTable();
     ResetDeviceContexts();
     reg.byHandle.clear();
     reg.all.clear();
     reg.topLevel.clear();
-    reg.foreground = nullptr;
-    reg.cursorCount = 0;
     Classes().clear();
 }
 
 }  // namespace kestrane::platform
 
 using kestrane::platform::FindWindowRecord;
-using kestrane::platform::Reg;
-using kestrane::platform::Window;
+using kestrane::platform::WindowTable;
+using kestrane::platform::WindowRecord;
 using kestrane::platform::WindowClass;
 
 ATOM WINAPI RegisterClassA(const WNDCLASSA* wc) {
@@ -187,13 +183,13 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
     auto& classes = kestrane::platform::Classes();
     auto it = classes.find(kestrane::platform::Folded(className));
     if (it == classes.end()) return nullptr;
-    Window* parent = kestrane::platform::ResolveWindow(parentHandle);
+    WindowRecord* parent = kestrane::platform::ResolveWindow(parentHandle);
     if ((style & WS_CHILD) && !parent) return nullptr;
     if (parentHandle && !parent) return nullptr;
 
-    auto& reg = Reg();
-    auto owned = std::make_unique<Window>();
-    Window* w = owned.get();
+    auto& reg = WindowTable();
+    auto owned = std::make_unique<WindowRecord>();
+    WindowRecord* w = owned.get();
     w->handle = reinterpret_cast<HWND>(reg.nextHandle);
     reg.nextHandle += 2;
     w->windowClass = it->second.get();
@@ -230,12 +226,12 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
     if (w->windowClass->style & CS_OWNDC) w->ownDC = kestrane::platform::MakeOwnDC(*w);
     reg.all.push_back(w);
     reg.byHandle.emplace(reinterpret_cast<uintptr_t>(w->handle), std::move(owned));
-    if (kestrane::platform::HasBackend()) kestrane::platform::CurrentBackend().WindowCreated(*w);
+    kestrane::platform::CurrentBackend().WindowCreated(*w);
     if (w->surface) {
         // Only once the display knows the window can it say where its
         // pixels go (the visual of the window drawn into decides).
         kestrane::platform::WindowSurface& s = *w->surface;
-        if (kestrane::platform::HasBackend()) s.memory = kestrane::platform::CurrentBackend().AllocateSurfacePixels(*w);
+        s.memory = kestrane::platform::CurrentBackend().AllocateSurfacePixels(*w);
         if (!s.memory) {
             s.pixels.assign(size_t(s.width) * size_t(s.height), 0);
             s.memory = s.pixels.data();
@@ -269,23 +265,22 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
 namespace kestrane::platform {
 namespace {
 
-void SendDestroy(Window* w) {
+void SendDestroy(WindowRecord* w) {
     w->destroying = true;
     SendMessageA(w->handle, WM_DESTROY, 0, 0);
-    std::vector<Window*> children = w->children;
-    for (Window* child : children) SendDestroy(child);
+    std::vector<WindowRecord*> children = w->children;
+    for (WindowRecord* child : children) SendDestroy(child);
 }
 
-void Release(Window* w) {
-    std::vector<Window*> children = w->children;
-    for (Window* child : children) Release(child);
+void Release(WindowRecord* w) {
+    std::vector<WindowRecord*> children = w->children;
+    for (WindowRecord* child : children) Release(child);
     SendMessageA(w->handle, WM_NCDESTROY, 0, 0);
     RemoveWindowMessagesAndTimers(w->handle);
     ForgetInputWindow(w->handle);
-    if (HasBackend()) CurrentBackend().WindowDestroyed(*w);
+    CurrentBackend().WindowDestroyed(*w);
     ForgetWindowDCs(*w);
-    auto& reg = Reg();
-    if (reg.foreground == w->handle) reg.foreground = nullptr;
+    auto& reg = WindowTable();
     if (w->parent) Erase(w->parent->children, w);
     Erase(reg.topLevel, w);
     Erase(reg.all, w);
@@ -296,7 +291,7 @@ void Release(Window* w) {
 }  // namespace kestrane::platform
 
 BOOL WINAPI DestroyWindow(HWND handle) {
-    Window* w = FindWindowRecord(handle);
+    WindowRecord* w = FindWindowRecord(handle);
     if (!w || w->destroying) return FALSE;
     if (w->visible) ShowWindow(handle, SW_HIDE);
     kestrane::platform::SendDestroy(w);
@@ -312,7 +307,7 @@ BOOL WINAPI ShowWindow(HWND handle, int command) {
     if (command != SW_HIDE && command != SW_SHOW && command != SW_SHOWNORMAL) {
         kestrane::platform::Unsupported("ShowWindow", "only SW_HIDE, SW_SHOW and SW_SHOWNORMAL");
     }
-    Window* w = FindWindowRecord(handle);
+    WindowRecord* w = FindWindowRecord(handle);
     if (!w) return FALSE;
     bool was = w->visible;
     bool show = command != SW_HIDE;
@@ -328,79 +323,59 @@ BOOL WINAPI ShowWindow(HWND handle, int command) {
         if (!w->parent && !(w->exStyle & WS_EX_TOOLWINDOW)) SetForegroundWindow(handle);
         if (!FindWindowRecord(handle)) return was;
     }
-    if (kestrane::platform::HasBackend()) kestrane::platform::CurrentBackend().WindowShown(*w, show);
+    kestrane::platform::CurrentBackend().WindowShown(*w, show);
     if (!show && w->parent) {
         kestrane::platform::MarkForPaint(*w->parent);
-    } else if (!show && Reg().foreground == handle) {
-        Reg().foreground = nullptr;
+    } else if (!show) {
+        kestrane::platform::ForgetForeground(handle);
     }
     return was;
 }
 
 BOOL WINAPI UpdateWindow(HWND handle) {
-    Window* w = FindWindowRecord(handle);
+    WindowRecord* w = FindWindowRecord(handle);
     if (!w) return FALSE;
     if (w->needsPaint && w->visible) SendMessageA(handle, WM_PAINT, 0, 0);
     return TRUE;
 }
 
 BOOL WINAPI InvalidateRect(HWND handle, const RECT*, BOOL erase) {
-    Window* w = FindWindowRecord(handle);
+    WindowRecord* w = FindWindowRecord(handle);
     if (!w) return FALSE;
     w->needsPaint = true;
     if (erase) w->needsErase = true;
     // Painting a window paints over its children: they paint again after it.
-    for (Window* child : w->children) {
+    for (WindowRecord* child : w->children) {
         if (child->visible && !child->surface) InvalidateRect(child->handle, nullptr, TRUE);
     }
     return TRUE;
 }
 
 BOOL WINAPI GetClientRect(HWND handle, LPRECT rect) {
-    Window* w = kestrane::platform::ResolveWindow(handle);
+    WindowRecord* w = kestrane::platform::ResolveWindow(handle);
     if (!w || !rect) return FALSE;
     *rect = RECT{0, 0, w->ClientWidth(), w->ClientHeight()};
     return TRUE;
 }
 
 HWND WINAPI GetParent(HWND handle) {
-    Window* w = FindWindowRecord(handle);
+    WindowRecord* w = FindWindowRecord(handle);
     if (!w) return nullptr;
     return w->parent ? w->parent->handle : w->owner;
 }
 
 HWND WINAPI FindWindowA(LPCSTR className, LPCSTR windowName) {
     std::string cls = className ? kestrane::platform::Folded(className) : std::string();
-    for (Window* w : Reg().topLevel) {
+    for (WindowRecord* w : WindowTable().topLevel) {
         if (className && kestrane::platform::Folded(w->windowClass->name.c_str()) != cls) continue;
         if (windowName && w->title != windowName) continue;
         return w->handle;
     }
-    if (className && kestrane::platform::HasBackend() && !windowName) {
+    if (className && !windowName) {
         uintptr_t id = kestrane::platform::CurrentBackend().FindForeignWindow(className);
         if (id && kestrane::platform::ResolveWindow(reinterpret_cast<HWND>(id))) return reinterpret_cast<HWND>(id);
     }
     return nullptr;
-}
-
-HWND WINAPI GetForegroundWindow(void) { return Reg().foreground; }
-
-BOOL WINAPI SetForegroundWindow(HWND handle) {
-    Window* w = kestrane::platform::ResolveWindow(handle);
-    if (!w) return FALSE;
-    while (w->parent) w = w->parent;
-    HWND previous = Reg().foreground;
-    if (previous == w->handle) return TRUE;
-    Reg().foreground = w->handle;
-    if (Window* old = FindWindowRecord(previous)) {
-        // The caption changes colour with the activation.
-        if (old->ncTop) old->ncDirty = old->needsPaint = true;
-        SendMessageA(previous, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(w->handle));
-    }
-    if (w->ncTop) w->ncDirty = w->needsPaint = true;
-    if (kestrane::platform::HasBackend()) kestrane::platform::CurrentBackend().WindowRaised(*w);
-    SendMessageA(w->handle, WM_ACTIVATE, WA_ACTIVE, reinterpret_cast<LPARAM>(previous));
-    return TRUE;
 }
 
 int WINAPI GetSystemMetrics(int index) {
@@ -414,9 +389,3 @@ int WINAPI GetSystemMetrics(int index) {
     }
 }
 
-int WINAPI ShowCursor(BOOL show) {
-    auto& reg = Reg();
-    reg.cursorCount += show ? 1 : -1;
-    if (kestrane::platform::HasBackend()) kestrane::platform::CurrentBackend().SetCursorVisible(reg.cursorCount >= 0);
-    return reg.cursorCount;
-}

@@ -66,16 +66,16 @@ struct WindowExtension {
     virtual ~WindowExtension() = default;
 };
 
-struct Window {
+struct WindowRecord {
     HWND handle = nullptr;
     const WindowClass* windowClass = nullptr;
     WNDPROC proc = nullptr;
     DWORD style = 0;
     DWORD exStyle = 0;
     std::string title;
-    Window* parent = nullptr;
+    WindowRecord* parent = nullptr;
     HWND owner = nullptr;
-    std::vector<Window*> children;
+    std::vector<WindowRecord*> children;
     // The window rectangle: position relative to the parent's client area
     // (the screen for top-level windows), and size.
     int x = 0;
@@ -108,23 +108,23 @@ struct Window {
 
 // Look up a handle; nullptr for anything that is not a live window. Safe on
 // arbitrary values (handles read from a command line).
-Window* FindWindowRecord(HWND handle);
+WindowRecord* FindWindowRecord(HWND handle);
 // The same, and a handle the display knows as another program's window
 // becomes a foreign window record.
-Window* ResolveWindow(HWND handle);
+WindowRecord* ResolveWindow(HWND handle);
 // The window that owns the surface this window draws into, and the offset of
 // the window's client origin within that surface.
-Window* SurfaceOwner(Window& window, int* originX, int* originY);
+WindowRecord* SurfaceOwner(WindowRecord& window, int* originX, int* originY);
 // The window's client rectangle in its surface's coordinates (not clipped).
-ClipRect ClientRectInSurface(Window& window);
+ClipRect ClientRectInSurface(WindowRecord& window);
 // The part of the surface this window may draw on, in surface coordinates:
 // its own rectangle cut by its ancestors'; empty while it or an ancestor is
 // hidden.
-ClipRect VisibleClip(Window& window);
+ClipRect VisibleClip(WindowRecord& window);
 // Top-level windows, in creation order.
-const std::vector<Window*>& TopLevelWindows();
+const std::vector<WindowRecord*>& TopLevelWindows();
 // All live windows, for the message loop's paint search.
-const std::vector<Window*>& AllWindows();
+const std::vector<WindowRecord*>& AllWindows();
 
 // Post WM_CLOSE to every top-level window: the way a backend asks the
 // program to end (end of a headless run, SIGTERM, a lost display).

@@ -4,7 +4,7 @@
 #include "core/window.h"
 #include "dialog/classic_look.h"
 #include "dialog/controls.h"
-#include "dialog/window_state.h"
+#include "dialog/control_state.h"
 
 namespace kestrane::dialog {
 namespace {
@@ -16,7 +16,7 @@ struct ButtonState : platform::WindowExtension {
 };
 
 DWORD Type(HWND window) {
-    platform::Window* w = platform::FindWindowRecord(window);
+    platform::WindowRecord* w = platform::FindWindowRecord(window);
     return w ? (w->style & kButtonTypeMask) : 0;
 }
 
@@ -34,7 +34,7 @@ void Click(HWND window) {
                  reinterpret_cast<LPARAM>(window));
 }
 
-void PaintPushButton(platform::Window& w, const ButtonState& state) {
+void PaintPushButton(platform::WindowRecord& w, const ButtonState& state) {
     Canvas canvas;
     if (!Canvas::ForClient(w, &canvas)) return;
     RECT r{0, 0, w.ClientWidth(), w.ClientHeight()};
@@ -62,7 +62,7 @@ void PaintPushButton(platform::Window& w, const ButtonState& state) {
     if (GetFocus() == w.handle) canvas.DottedFrame(RECT{r.left + 3, r.top + 3, r.right - 3, r.bottom - 3}, kText);
 }
 
-void PaintGroupBox(platform::Window& w) {
+void PaintGroupBox(platform::WindowRecord& w) {
     Canvas canvas;
     if (!Canvas::ForClient(w, &canvas)) return;
     auto font = WindowFont(w.handle);
@@ -90,14 +90,14 @@ bool Inside(HWND window, LPARAM position) {
 }  // namespace
 
 bool IsPushButton(HWND window) {
-    platform::Window* w = platform::FindWindowRecord(window);
+    platform::WindowRecord* w = platform::FindWindowRecord(window);
     if (!w || w->proc != ButtonProc) return false;
     const DWORD type = w->style & kButtonTypeMask;
     return type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON;
 }
 
 LRESULT CALLBACK ButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    platform::Window* w = platform::FindWindowRecord(window);
+    platform::WindowRecord* w = platform::FindWindowRecord(window);
     if (!w) return 0;
     const DWORD type = w->style & kButtonTypeMask;
     const bool group = type == BS_GROUPBOX;

@@ -6,15 +6,15 @@
 #include "core/frame.h"
 #include "core/window.h"
 #include "dialog/dialog_manager.h"
-#include "dialog/window_state.h"
+#include "dialog/control_state.h"
 
 namespace kestrane::dialog {
 
-using platform::Window;
+using platform::WindowRecord;
 
-bool Canvas::ForClient(Window& window, Canvas* canvas) {
+bool Canvas::ForClient(WindowRecord& window, Canvas* canvas) {
     int ox, oy;
-    Window* owner = platform::SurfaceOwner(window, &ox, &oy);
+    WindowRecord* owner = platform::SurfaceOwner(window, &ox, &oy);
     if (!owner) return false;
     canvas->owner_ = owner;
     canvas->surface_ = owner->surface->View();
@@ -24,9 +24,9 @@ bool Canvas::ForClient(Window& window, Canvas* canvas) {
     return canvas->clip_.left < canvas->clip_.right && canvas->clip_.top < canvas->clip_.bottom;
 }
 
-bool Canvas::ForWholeWindow(Window& window, Canvas* canvas) {
+bool Canvas::ForWholeWindow(WindowRecord& window, Canvas* canvas) {
     int ox, oy;
-    Window* owner = platform::SurfaceOwner(window, &ox, &oy);
+    WindowRecord* owner = platform::SurfaceOwner(window, &ox, &oy);
     if (!owner || !window.visible) return false;
     canvas->owner_ = owner;
     canvas->surface_ = owner->surface->View();
@@ -49,7 +49,7 @@ bool Canvas::ForWholeWindow(Window& window, Canvas* canvas) {
 }
 
 Canvas::~Canvas() {
-    if (drew_ && owner_ && platform::HasBackend()) {
+    if (drew_ && owner_) {
         platform::CurrentBackend().Damage(*owner_, clip_.left, clip_.top, clip_.right, clip_.bottom);
     }
 }
@@ -112,7 +112,7 @@ void Canvas::Arrow(const RECT& r, bool right, uint32_t color) {
 }
 
 std::shared_ptr<gdi::Font> WindowFont(HWND window) {
-    for (Window* w = platform::FindWindowRecord(window); w; w = w->parent) {
+    for (WindowRecord* w = platform::FindWindowRecord(window); w; w = w->parent) {
         if (const DialogState* dialog = FindState<DialogState>(*w); dialog && dialog->font) return dialog->font;
     }
     return gdi::Font::Open("MS Sans Serif", 8);
@@ -123,7 +123,7 @@ namespace {
 // The frame: a raised edge, or a black line for a plain border; the
 // caption in the active or inactive colour with the title and the close
 // box.
-void PaintFrame(Window& window) {
+void PaintFrame(WindowRecord& window) {
     Canvas canvas;
     if (!Canvas::ForWholeWindow(window, &canvas)) return;
     const int w = window.width, h = window.height;

@@ -13,7 +13,7 @@
 #include "gdi/text.h"
 
 namespace kestrane::platform {
-struct Window;
+struct WindowRecord;
 }
 
 namespace kestrane::dialog {
@@ -34,8 +34,8 @@ constexpr uint32_t kInactiveCaptionText = 0xC0C0C0;
 // corner. Whatever is drawn is reported to the display when the canvas ends.
 class Canvas {
 public:
-    static bool ForClient(platform::Window& window, Canvas* canvas);
-    static bool ForWholeWindow(platform::Window& window, Canvas* canvas);
+    static bool ForClient(platform::WindowRecord& window, Canvas* canvas);
+    static bool ForWholeWindow(platform::WindowRecord& window, Canvas* canvas);
     ~Canvas();
 
     void Fill(int left, int top, int right, int bottom, uint32_t color);
@@ -55,7 +55,7 @@ public:
     void Arrow(const RECT& r, bool right, uint32_t color);
 
 private:
-    platform::Window* owner_ = nullptr;
+    platform::WindowRecord* owner_ = nullptr;
     gdi::Surface surface_{0, 0, nullptr, 0};
     gdi::ClipRect clip_{0, 0, 0, 0};
     int ox_ = 0;

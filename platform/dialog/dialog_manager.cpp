@@ -13,7 +13,7 @@
 #include "dialog/classic_look.h"
 #include "dialog/controls.h"
 #include "dialog/dialog_template.h"
-#include "dialog/window_state.h"
+#include "dialog/control_state.h"
 
 namespace kestrane::dialog {
 
@@ -51,7 +51,7 @@ std::string ControlClass(const platform::NameOrOrdinal& name) {
     }
 }
 
-bool Focusable(platform::Window* w) {
+bool Focusable(platform::WindowRecord* w) {
     if (!w->visible || !w->enabled) return false;
     if (IsPushButton(w->handle)) return true;
     return IsScrollBar(w->handle) && (w->style & WS_TABSTOP);
@@ -59,7 +59,7 @@ bool Focusable(platform::Window* w) {
 
 // The next (or previous) control with a tab stop, going round.
 HWND NextTabStop(HWND dialog, HWND from, bool backward) {
-    platform::Window* d = platform::FindWindowRecord(dialog);
+    platform::WindowRecord* d = platform::FindWindowRecord(dialog);
     if (!d || d->children.empty()) return nullptr;
     const auto& list = d->children;
     const int n = int(list.size());
@@ -77,7 +77,7 @@ HWND NextTabStop(HWND dialog, HWND from, bool backward) {
 // The next (or previous) focusable control of the same group: a group runs
 // from a control with WS_GROUP to the one before the next WS_GROUP.
 HWND NextInGroup(HWND dialog, HWND from, bool backward) {
-    platform::Window* d = platform::FindWindowRecord(dialog);
+    platform::WindowRecord* d = platform::FindWindowRecord(dialog);
     if (!d) return nullptr;
     const auto& list = d->children;
     const int n = int(list.size());
@@ -101,9 +101,9 @@ HWND NextInGroup(HWND dialog, HWND from, bool backward) {
 HWND DefaultButton(HWND dialog) {
     HWND focus = GetFocus();
     if (focus && GetParent(focus) == dialog && IsPushButton(focus)) return focus;
-    platform::Window* d = platform::FindWindowRecord(dialog);
+    platform::WindowRecord* d = platform::FindWindowRecord(dialog);
     if (d) {
-        for (platform::Window* c : d->children) {
+        for (platform::WindowRecord* c : d->children) {
             if (IsPushButton(c->handle) && (c->style & kButtonTypeMask) == BS_DEFPUSHBUTTON) return c->handle;
         }
     }
@@ -117,7 +117,7 @@ void Command(HWND dialog, int id) {
 }
 
 HWND DialogOf(HWND window) {
-    for (platform::Window* w = platform::FindWindowRecord(window); w; w = w->parent) {
+    for (platform::WindowRecord* w = platform::FindWindowRecord(window); w; w = w->parent) {
         if (FindState<DialogState>(*w)) return w->handle;
     }
     return nullptr;
@@ -135,7 +135,7 @@ void RegisterDialogClasses(HINSTANCE instance) {
 }
 
 void AttachDialog(HWND window, DLGPROC procedure, std::shared_ptr<gdi::Font> font) {
-    platform::Window* w = platform::FindWindowRecord(window);
+    platform::WindowRecord* w = platform::FindWindowRecord(window);
     if (!w) return;
     DialogState& state = StateOf<DialogState>(*w);
     state.procedure = procedure;
@@ -145,7 +145,7 @@ void AttachDialog(HWND window, DLGPROC procedure, std::shared_ptr<gdi::Font> fon
 INT_PTR RunModal(HWND dialog, HWND owner) {
     const bool ownerWasEnabled = owner && IsWindowEnabled(owner);
     if (ownerWasEnabled) EnableWindow(owner, FALSE);
-    if (platform::Window* d = platform::FindWindowRecord(dialog); d && (d->style & WS_VISIBLE)) {
+    if (platform::WindowRecord* d = platform::FindWindowRecord(dialog); d && (d->style & WS_VISIBLE)) {
         ShowWindow(dialog, SW_SHOW);
     }
     bool quit = false;
@@ -200,7 +200,7 @@ INT_PTR WINAPI DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND own
 
     // The template places the dialog relative to its owner's client area.
     int originX = 0, originY = 0;
-    if (kestrane::platform::Window* o = kestrane::platform::ResolveWindow(owner); o && !o->parent) {
+    if (kestrane::platform::WindowRecord* o = kestrane::platform::ResolveWindow(owner); o && !o->parent) {
         originX = o->x + o->ncLeft;
         originY = o->y + o->ncTop;
     }
@@ -252,16 +252,16 @@ BOOL WINAPI EndDialog(HWND dialog, INT_PTR result) {
 }
 
 HWND WINAPI GetDlgItem(HWND dialog, int id) {
-    kestrane::platform::Window* d = FindWindowRecord(dialog);
+    kestrane::platform::WindowRecord* d = FindWindowRecord(dialog);
     if (!d) return nullptr;
-    for (kestrane::platform::Window* c : d->children) {
+    for (kestrane::platform::WindowRecord* c : d->children) {
         if (c->controlId == (id & 0xFFFF)) return c->handle;
     }
     return nullptr;
 }
 
 int WINAPI GetDlgCtrlID(HWND control) {
-    kestrane::platform::Window* w = FindWindowRecord(control);
+    kestrane::platform::WindowRecord* w = FindWindowRecord(control);
     return w && w->parent ? w->controlId : 0;
 }
 
@@ -273,7 +273,7 @@ LRESULT WINAPI DefDlgProcA(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
     switch (message) {
         case WM_ERASEBKGND: {
             kestrane::dialog::Canvas canvas;
-            if (kestrane::platform::Window* w = FindWindowRecord(dialog);
+            if (kestrane::platform::WindowRecord* w = FindWindowRecord(dialog);
                 w && kestrane::dialog::Canvas::ForClient(*w, &canvas)) {
                 canvas.Fill(0, 0, w->ClientWidth(), w->ClientHeight(), kestrane::dialog::kFace);
             }
@@ -284,7 +284,7 @@ LRESULT WINAPI DefDlgProcA(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
             kestrane::dialog::Command(dialog, IDCANCEL);
             return 0;
         case WM_ACTIVATE: {
-            if (kestrane::platform::Window* w = FindWindowRecord(dialog)) {
+            if (kestrane::platform::WindowRecord* w = FindWindowRecord(dialog)) {
                 w->ncDirty = true;
                 w->needsPaint = true;
             }

@@ -52,7 +52,7 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     const int width = clientWidth + left + right, height = clientHeight + top + bottom;
     // Centred on the owner, or on the screen.
     int cx = GetSystemMetrics(SM_CXSCREEN) / 2, cy = GetSystemMetrics(SM_CYSCREEN) / 2;
-    if (kestrane::platform::Window* o = kestrane::platform::FindWindowRecord(owner); o && !o->parent) {
+    if (kestrane::platform::WindowRecord* o = kestrane::platform::FindWindowRecord(owner); o && !o->parent) {
         cx = o->x + o->width / 2;
         cy = o->y + o->height / 2;
     }

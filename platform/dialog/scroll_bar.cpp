@@ -10,7 +10,7 @@
 #include "core/window.h"
 #include "dialog/classic_look.h"
 #include "dialog/controls.h"
-#include "dialog/window_state.h"
+#include "dialog/control_state.h"
 
 namespace kestrane::dialog {
 namespace {
@@ -44,7 +44,7 @@ struct Layout {
     int thumbLeft;
 };
 
-Layout LayOut(platform::Window& w, const ScrollState& s, int position) {
+Layout LayOut(platform::WindowRecord& w, const ScrollState& s, int position) {
     Layout l{};
     l.width = w.ClientWidth();
     l.height = w.ClientHeight();
@@ -86,7 +86,7 @@ int PositionForThumbLeft(const ScrollState& s, const Layout& l, int thumbLeft) {
     return s.minimum + int((int64_t(offset) * range + l.track / 2) / l.track);
 }
 
-void Paint(platform::Window& w, const ScrollState& s) {
+void Paint(platform::WindowRecord& w, const ScrollState& s) {
     Canvas canvas;
     if (!Canvas::ForClient(w, &canvas)) return;
     const Layout l = LayOut(w, s, s.tracking == Part::Thumb ? s.dragPosition : s.position);
@@ -114,7 +114,7 @@ void Paint(platform::Window& w, const ScrollState& s) {
 
 ScrollState* BarState(HWND window, int bar, const char* function) {
     if (bar != SB_CTL) platform::Unsupported(function, "only scroll bar controls (SB_CTL)");
-    platform::Window* w = platform::FindWindowRecord(window);
+    platform::WindowRecord* w = platform::FindWindowRecord(window);
     if (!w || w->proc != ScrollBarProc) return nullptr;
     return &StateOf<ScrollState>(*w);
 }
@@ -122,12 +122,12 @@ ScrollState* BarState(HWND window, int bar, const char* function) {
 }  // namespace
 
 bool IsScrollBar(HWND window) {
-    platform::Window* w = platform::FindWindowRecord(window);
+    platform::WindowRecord* w = platform::FindWindowRecord(window);
     return w && w->proc == ScrollBarProc;
 }
 
 LRESULT CALLBACK ScrollBarProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    platform::Window* w = platform::FindWindowRecord(window);
+    platform::WindowRecord* w = platform::FindWindowRecord(window);
     if (!w) return 0;
     ScrollState& s = StateOf<ScrollState>(*w);
     switch (message) {

@@ -5,7 +5,7 @@
 #include "core/window.h"
 #include "dialog/classic_look.h"
 #include "dialog/controls.h"
-#include "dialog/window_state.h"
+#include "dialog/control_state.h"
 
 namespace kestrane::dialog {
 namespace {
@@ -14,7 +14,7 @@ struct StaticState : platform::WindowExtension {
     HICON icon = nullptr;  // SS_ICON: what it shows
 };
 
-void PaintIcon(platform::Window& w, Canvas& canvas) {
+void PaintIcon(platform::WindowRecord& w, Canvas& canvas) {
     const StaticState* state = FindState<StaticState>(w);
     if (!state) return;
     const platform::IconImage* icon = platform::IconImageFromHandle(state->icon);
@@ -27,7 +27,7 @@ void PaintIcon(platform::Window& w, Canvas& canvas) {
     }
 }
 
-void PaintText(platform::Window& w, Canvas& canvas, DWORD type) {
+void PaintText(platform::WindowRecord& w, Canvas& canvas, DWORD type) {
     auto font = WindowFont(w.handle);
     const auto& m = font->Metrics();
     const int width = w.ClientWidth();
@@ -48,14 +48,14 @@ void PaintText(platform::Window& w, Canvas& canvas, DWORD type) {
 }  // namespace
 
 void SetStaticIcon(HWND control, HICON icon) {
-    platform::Window* w = platform::FindWindowRecord(control);
+    platform::WindowRecord* w = platform::FindWindowRecord(control);
     if (!w || w->proc != StaticProc) return;
     StateOf<StaticState>(*w).icon = icon;
     InvalidateRect(control, nullptr, TRUE);
 }
 
 LRESULT CALLBACK StaticProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    platform::Window* w = platform::FindWindowRecord(window);
+    platform::WindowRecord* w = platform::FindWindowRecord(window);
     if (!w) return 0;
     const DWORD type = w->style & kStaticTypeMask;
     switch (message) {

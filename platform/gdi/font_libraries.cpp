@@ -2,7 +2,9 @@
 
 #include <dlfcn.h>
 
-#include <cstdio>
+#include <string>
+
+#include "core/diagnostics.h"
 
 namespace kestrane::gdi {
 
@@ -17,7 +19,7 @@ const FontLibraries* Load() {
     void* fontconfig = dlopen(kFontconfig, RTLD_NOW | RTLD_LOCAL);
     void* freetype = dlopen(kFreetype, RTLD_NOW | RTLD_LOCAL);
     if (!fontconfig || !freetype) {
-        std::fprintf(stderr, "kestrane: cannot load %s\n", !fontconfig ? kFontconfig : kFreetype);
+        platform::Warn(std::string("cannot load ") + (!fontconfig ? kFontconfig : kFreetype));
         return nullptr;
     }
     static FontLibraries libraries;
@@ -25,7 +27,7 @@ const FontLibraries* Load() {
 #define KESTRANE_FONT_CALL_FROM(library, name)                                                     \
     libraries.name = reinterpret_cast<decltype(libraries.name)>(dlsym(library, #name));          \
     if (!libraries.name) {                                                                        \
-        std::fprintf(stderr, "kestrane: %s lacks %s\n", library == fontconfig ? kFontconfig : kFreetype, #name); \
+        platform::Warn(std::string(library == fontconfig ? kFontconfig : kFreetype) + " lacks " #name);     \
         complete = false;                                                                         \
     }
 #define KESTRANE_FONTCONFIG_CALL(name) KESTRANE_FONT_CALL_FROM(fontconfig, name)

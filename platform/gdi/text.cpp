@@ -1,15 +1,16 @@
 #include "gdi/text.h"
 
 #include <algorithm>
-#include <atomic>
 #include <climits>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <string>
 #include <utility>
 
+#include "core/diagnostics.h"
 #include "gdi/font_libraries.h"
 
 // A font here is a finished table: every one of the 256 byte values is
@@ -38,15 +39,10 @@ constexpr int kFallbackAdvance = 6;
 constexpr int kBoxWidth = 5;
 constexpr int kBoxRows = 8;
 
-std::atomic<bool> fallbackReported{false};
-
 void ReportFallback(const char* what) {
-    if (fallbackReported.exchange(true)) return;
-    std::fprintf(stderr,
-                 "kestrane: %s; dialog text is drawn as boxes. Install a font, for example "
-                 "with: apt-get install fonts-dejavu-core\n",
-                 what);
-    std::fflush(stderr);
+    platform::WarnOnce("text fallback", std::string(what) +
+                                            "; dialog text is drawn as boxes. Install a font, for example "
+                                            "with: apt-get install fonts-dejavu-core");
 }
 
 int64_t CeilPixels(FT_Pos v26_6) { return (static_cast<int64_t>(v26_6) + 63) / 64; }

@@ -1,8 +1,8 @@
 #include "headless/headless_display.h"
 
 #include <algorithm>
-#include <cstdio>
 
+#include "core/diagnostics.h"
 #include "core/window.h"
 
 namespace kestrane::platform {
@@ -37,7 +37,7 @@ void HeadlessDisplay::Wait(uint64_t deadlineMs) {
     if (target == kNoDeadline) {
         // No timer runs and no input can come: nothing will ever happen
         // again. End the run instead of hanging.
-        std::fprintf(stderr, "kestrane: headless run has nothing left to wait for; ending it\n");
+        Warn("headless run has nothing left to wait for; ending it");
         PostQuitMessage(0);
         return;
     }
@@ -54,7 +54,7 @@ std::vector<uint32_t> HeadlessDisplay::Snapshot() const {
 void HeadlessDisplay::SnapshotInto(std::vector<uint32_t>* out) const {
     std::vector<uint32_t>& screen = *out;
     screen.assign(size_t(width_) * size_t(height_), 0);
-    for (Window* w : TopLevelWindows()) {
+    for (WindowRecord* w : TopLevelWindows()) {
         if (!w->visible || !w->surface) continue;
         const WindowSurface& s = *w->surface;
         for (int row = std::max(0, -w->y); row < s.height && w->y + row < height_; ++row) {

@@ -54,8 +54,9 @@ public:
     void SnapshotInto(std::vector<uint32_t>* screen) const;
 
     uint64_t NowMs() override { return nowMs_; }
-    int64_t CalendarSeconds() override { return calendarSeconds_ + int64_t(nowMs_ / 1000); }
-    uint32_t CalendarFraction100ns() override { return uint32_t(nowMs_ % 1000) * 10000u; }
+    CalendarTime Calendar() override {
+        return CalendarTime{calendarSeconds_ + int64_t(nowMs_ / 1000), uint32_t(nowMs_ % 1000) * 10000u};
+    }
     void Wait(uint64_t deadlineMs) override;
     bool WantsDamage() const override { return false; }
     int ScreenWidth() override { return width_; }

@@ -194,8 +194,7 @@ int WaylandDisplay::ScreenHeight() { return c_->outputs[0].height; }
 // --- The clock --------------------------------------------------------------------
 
 uint64_t WaylandDisplay::NowMs() { return uint64_t((MonotonicNs() - startNs_) / 1000000); }
-int64_t WaylandDisplay::CalendarSeconds() { return RealTimeSeconds(); }
-uint32_t WaylandDisplay::CalendarFraction100ns() { return RealTimeFraction100ns(); }
+CalendarTime WaylandDisplay::Calendar() { return RealTimeNow(); }
 
 // --- The loop ---------------------------------------------------------------------
 

@@ -32,16 +32,15 @@ public:
     static void RequestCloseFromSignal();
 
     uint64_t NowMs() override;
-    int64_t CalendarSeconds() override;
-    uint32_t CalendarFraction100ns() override;
+    CalendarTime Calendar() override;
     void Wait(uint64_t deadlineMs) override;
     int ScreenWidth() override;
     int ScreenHeight() override;
     std::vector<MonitorRect> Monitors() override;
-    void WindowCreated(Window& window) override;
-    void WindowShown(Window& window, bool visible) override;
-    void WindowDestroyed(Window& window) override;
-    void Damage(Window& window, int left, int top, int right, int bottom) override;
+    void WindowCreated(WindowRecord& window) override;
+    void WindowShown(WindowRecord& window, bool visible) override;
+    void WindowDestroyed(WindowRecord& window) override;
+    void Damage(WindowRecord& window, int left, int top, int right, int bottom) override;
     void Flush() override;
     void SetCursorVisible(bool visible) override;
     bool ForeignWindowSize(uintptr_t id, int* width, int* height) override;

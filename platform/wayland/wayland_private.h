@@ -53,7 +53,7 @@ struct WaylandBuffer {
 };
 
 struct WaylandDisplay::Native {
-    Window* core = nullptr;
+    WindowRecord* core = nullptr;
     WaylandDisplay::Connection* connection = nullptr;
     wl_surface* surface = nullptr;
     xdg_surface* xdgSurface = nullptr;

@@ -52,7 +52,7 @@ const zwlr_layer_surface_v1_listener kLayerListener = {OnLayerConfigure, OnLayer
 
 // The monitor the window's rectangle covers most of; the primary one when
 // it covers none.
-int OutputUnder(const std::vector<MonitorRect>& monitors, const Window& w) {
+int OutputUnder(const std::vector<MonitorRect>& monitors, const WindowRecord& w) {
     int best = 0;
     long bestArea = 0;
     for (size_t i = 0; i < monitors.size(); ++i) {
@@ -77,7 +77,7 @@ WaylandDisplay::Native* NativeOf(WaylandDisplay::Connection& c, wl_surface* surf
     return nullptr;
 }
 
-void WaylandDisplay::WindowCreated(Window& window) {
+void WaylandDisplay::WindowCreated(WindowRecord& window) {
     // Only top-level windows own a surface here: there are no other
     // programs' windows to be a child of.
     if (!window.surface || window.parent) return;
@@ -94,7 +94,7 @@ void WaylandDisplay::WindowCreated(Window& window) {
 }
 
 void WaylandDisplay::MapToplevel(Native& n) {
-    Window& w = *n.core;
+    WindowRecord& w = *n.core;
     n.surface = wl_compositor_create_surface(c_->compositor);
     if (n.fullscreen && c_->layerShell) {
         // On the overlay layer nothing covers the saver, not even panels or
@@ -129,7 +129,7 @@ void WaylandDisplay::MapToplevel(Native& n) {
         const int height = std::max(w.height, 1) * n.pixelScale / n.bufferScale;
         xdg_toplevel_set_min_size(n.toplevel, width, height);
         xdg_toplevel_set_max_size(n.toplevel, width, height);
-        if (Window* owner = FindWindowRecord(w.owner); owner && owner->backendData) {
+        if (WindowRecord* owner = FindWindowRecord(w.owner); owner && owner->backendData) {
             auto* parent = static_cast<Native*>(owner->backendData);
             if (parent->toplevel) xdg_toplevel_set_parent(n.toplevel, parent->toplevel);
         }
@@ -161,7 +161,7 @@ void WaylandDisplay::UnmapToplevel(Native& n) {
     for (WaylandBuffer& b : n.buffers) b.busy = false;
 }
 
-void WaylandDisplay::WindowShown(Window& window, bool visible) {
+void WaylandDisplay::WindowShown(WindowRecord& window, bool visible) {
     auto* n = static_cast<Native*>(window.backendData);
     if (!n) return;
     if (!visible) {
@@ -174,7 +174,7 @@ void WaylandDisplay::WindowShown(Window& window, bool visible) {
     Flush();
 }
 
-void WaylandDisplay::WindowDestroyed(Window& window) {
+void WaylandDisplay::WindowDestroyed(WindowRecord& window) {
     auto* n = static_cast<Native*>(window.backendData);
     if (!n) return;
     UnmapToplevel(*n);
@@ -185,7 +185,7 @@ void WaylandDisplay::WindowDestroyed(Window& window) {
     wl_display_flush(c_->display);
 }
 
-void WaylandDisplay::Damage(Window& window, int left, int top, int right, int bottom) {
+void WaylandDisplay::Damage(WindowRecord& window, int left, int top, int right, int bottom) {
     auto* n = static_cast<Native*>(window.backendData);
     if (!n || !window.surface || left >= right || top >= bottom) return;
     const int height = window.surface->height;

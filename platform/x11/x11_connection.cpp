@@ -199,7 +199,6 @@ int X11Display::ScreenHeight() { return monitors_[0].bottom - monitors_[0].top; 
 // --- The clock ------------------------------------------------------------------------
 
 uint64_t X11Display::NowMs() { return uint64_t((MonotonicNs() - startNs_) / 1000000); }
-int64_t X11Display::CalendarSeconds() { return RealTimeSeconds(); }
-uint32_t X11Display::CalendarFraction100ns() { return RealTimeFraction100ns(); }
+CalendarTime X11Display::Calendar() { return RealTimeNow(); }
 
 }  // namespace kestrane::platform

@@ -143,7 +143,7 @@ void X11Display::HandleEvents(bool readSocket, bool* posted) {
             case DestroyNotify: {
                 // Destroyed from outside: the window we live in went away.
                 n.gone = true;
-                Window* core = n.core;
+                WindowRecord* core = n.core;
                 HWND target = core->parent && core->parent->foreign ? core->parent->handle : core->handle;
                 DestroyWindow(target);
                 *posted = true;

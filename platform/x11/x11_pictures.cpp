@@ -65,7 +65,7 @@ bool AttachSharedSegment(::Display* d, XImage* image, XShmSegmentInfo* segment) 
 
 }  // namespace
 
-void X11Display::Damage(Window& window, int left, int top, int right, int bottom) {
+void X11Display::Damage(WindowRecord& window, int left, int top, int right, int bottom) {
     auto* native = static_cast<Native*>(window.backendData);
     if (!native || !window.surface) return;
     native->picture.damage.Add(left, top, right, bottom, window.surface->height);
@@ -82,7 +82,7 @@ void X11Display::Flush() {
 // shared segment from the start, and when its pixels are laid out as the
 // surface's, the segment is the surface: drawing writes straight into what
 // is sent. Otherwise the image stays apart and Present converts into it.
-uint32_t* X11Display::AllocateSurfacePixels(Window& window) {
+uint32_t* X11Display::AllocateSurfacePixels(WindowRecord& window) {
     auto* native = static_cast<Native*>(window.backendData);
     const WindowSurface& surface = *window.surface;
     if (!native || !x_->shm || surface.width <= 0 || surface.height <= 0) return nullptr;

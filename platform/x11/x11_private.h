@@ -57,7 +57,7 @@ struct X11Picture {
 
 struct X11Display::Native {
     ::Window xid = 0;
-    Window* core = nullptr;
+    WindowRecord* core = nullptr;
     // Pictures are made for the window's own visual: another program's
     // window drawn in place may not have the screen's default one.
     Visual* visual = nullptr;

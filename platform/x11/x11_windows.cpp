@@ -13,7 +13,7 @@
 
 namespace kestrane::platform {
 
-void X11Display::WindowCreated(Window& window) {
+void X11Display::WindowCreated(WindowRecord& window) {
     if (!window.surface) return;  // draws into an ancestor's pixels
     ::Display* d = x_->display;
     // Only top-level windows and children of other programs' windows own a
@@ -85,7 +85,7 @@ void X11Display::WindowCreated(Window& window) {
             size.min_height = size.max_height = std::max(window.height, 1);
             XSetWMNormalHints(d, native->xid, &size);
             XSetWMProtocols(d, native->xid, &x_->wmDeleteWindow, 1);
-            if (Window* owner = FindWindowRecord(window.owner); owner && owner->backendData) {
+            if (WindowRecord* owner = FindWindowRecord(window.owner); owner && owner->backendData) {
                 XSetTransientForHint(d, native->xid, static_cast<Native*>(owner->backendData)->xid);
             }
         }
@@ -113,7 +113,7 @@ void X11Display::Grab(Native& native) {
     }
 }
 
-void X11Display::WindowShown(Window& window, bool visible) {
+void X11Display::WindowShown(WindowRecord& window, bool visible) {
     // Other programs' windows have no record here.
     auto* native = static_cast<Native*>(window.backendData);
     if (!native || native->gone) return;
@@ -155,7 +155,7 @@ void X11Display::WindowShown(Window& window, bool visible) {
     }
 }
 
-void X11Display::WindowDestroyed(Window& window) {
+void X11Display::WindowDestroyed(WindowRecord& window) {
     auto* native = static_cast<Native*>(window.backendData);
     if (!native) return;  // an ancestor's pixels, or another program's window
     ::Display* d = x_->display;
@@ -172,7 +172,7 @@ void X11Display::WindowDestroyed(Window& window) {
     natives_.erase(native->xid);
 }
 
-void X11Display::WindowRaised(Window& window) {
+void X11Display::WindowRaised(WindowRecord& window) {
     ::Display* d = x_->display;
     ErrorTrap trap(d);
     if (window.foreign) {

@@ -70,7 +70,7 @@ void HeadlessTest::ClearTrace() {
 }
 
 uint32_t HeadlessTest::PixelAt(HWND topLevel, int x, int y) {
-    kestrane::platform::Window* w = kestrane::platform::FindWindowRecord(topLevel);
+    kestrane::platform::WindowRecord* w = kestrane::platform::FindWindowRecord(topLevel);
     if (!w || !w->surface || x < 0 || y < 0 || x >= w->surface->width || y >= w->surface->height) return 0xDEADBEEF;
     return w->surface->pixels[size_t(y) * w->surface->width + x];
 }

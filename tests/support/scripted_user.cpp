@@ -3,7 +3,7 @@
 #include "core/input.h"
 #include "core/window.h"
 
-using kestrane::platform::Window;
+using kestrane::platform::WindowRecord;
 
 ScriptedUser::ScriptedUser(kestrane::platform::HeadlessDisplay& display) : display_(display) {
     display_.SetIdleHook(&ScriptedUser::Step, this);
@@ -26,15 +26,15 @@ uint64_t ScriptedUser::Step(void* self) {
 
 namespace {
 
-Window* TopOf(HWND window) {
-    Window* w = kestrane::platform::FindWindowRecord(window);
+WindowRecord* TopOf(HWND window) {
+    WindowRecord* w = kestrane::platform::FindWindowRecord(window);
     while (w && w->parent && !w->surface) w = w->parent;
     return w;
 }
 
 void Pointer(HWND window, UINT message, int x, int y) {
-    Window* w = kestrane::platform::FindWindowRecord(window);
-    Window* owner = TopOf(window);
+    WindowRecord* w = kestrane::platform::FindWindowRecord(window);
+    WindowRecord* owner = TopOf(window);
     if (!w || !owner) return;
     kestrane::platform::ClipRect client = kestrane::platform::ClientRectInSurface(*w);
     kestrane::platform::PointerInput(*owner, message, client.left + x, client.top + y);
@@ -43,11 +43,11 @@ void Pointer(HWND window, UINT message, int x, int y) {
 }  // namespace
 
 void ScriptedUser::KeyDown(WPARAM key) {
-    if (Window* w = TopOf(GetForegroundWindow())) kestrane::platform::KeyInput(*w, WM_KEYDOWN, key);
+    if (WindowRecord* w = TopOf(GetForegroundWindow())) kestrane::platform::KeyInput(*w, WM_KEYDOWN, key);
 }
 
 void ScriptedUser::KeyUp(WPARAM key) {
-    if (Window* w = TopOf(GetForegroundWindow())) kestrane::platform::KeyInput(*w, WM_KEYUP, key);
+    if (WindowRecord* w = TopOf(GetForegroundWindow())) kestrane::platform::KeyInput(*w, WM_KEYUP, key);
 }
 
 void ScriptedUser::PressKey(WPARAM key) {
@@ -71,13 +71,13 @@ void ScriptedUser::ClickCenter(HWND window) {
 }
 
 HWND ScriptedUser::WindowTitled(const std::string& title) {
-    for (Window* w : kestrane::platform::TopLevelWindows()) {
+    for (WindowRecord* w : kestrane::platform::TopLevelWindows()) {
         if (w->title == title && w->visible) return w->handle;
     }
     return nullptr;
 }
 
 std::string ScriptedUser::TextOf(HWND window) {
-    Window* w = kestrane::platform::FindWindowRecord(window);
+    WindowRecord* w = kestrane::platform::FindWindowRecord(window);
     return w ? w->title : std::string();
 }

@@ -25,8 +25,8 @@ INT_PTR CALLBACK Settings(HWND d, UINT m, WPARAM w, LPARAM l) { return ScreenSav
 uint64_t TakePicture(void*) {
     if (g_taken) return kestrane::platform::kNoDeadline;  // then the run ends
     g_taken = true;
-    using kestrane::platform::Window;
-    for (Window* w : kestrane::platform::TopLevelWindows()) {
+    using kestrane::platform::WindowRecord;
+    for (WindowRecord* w : kestrane::platform::TopLevelWindows()) {
         if (w->title != "Kestrane Screen Saver" || !w->surface) continue;
         g_picture->x = w->x;
         g_picture->y = w->y;
@@ -34,7 +34,7 @@ uint64_t TakePicture(void*) {
         g_picture->height = w->height;
         g_picture->pixels = w->surface->pixels;
         HWND bar = GetDlgItem(w->handle, IDC_SPEED_SCROLLBAR);
-        Window* b = kestrane::platform::FindWindowRecord(bar);
+        WindowRecord* b = kestrane::platform::FindWindowRecord(bar);
         if (b) {
             kestrane::platform::ClipRect r = kestrane::platform::ClientRectInSurface(*b);
             g_picture->rightArrowX = r.right - 5;

@@ -8,10 +8,10 @@
 #include "core/window.h"
 
 using kestrane::platform::FindWindowRecord;
-using kestrane::platform::Window;
+using kestrane::platform::WindowRecord;
 
 BOOL WINAPI EnableWindow(HWND handle, BOOL enable) {
-    Window* w = FindWindowRecord(handle);
+    WindowRecord* w = FindWindowRecord(handle);
     if (!w) return FALSE;
     const BOOL wasDisabled = !w->enabled;
     w->enabled = enable != FALSE;
@@ -24,12 +24,12 @@ BOOL WINAPI EnableWindow(HWND handle, BOOL enable) {
 }
 
 BOOL WINAPI IsWindowEnabled(HWND handle) {
-    Window* w = FindWindowRecord(handle);
+    WindowRecord* w = FindWindowRecord(handle);
     return w && w->enabled;
 }
 
 BOOL WINAPI IsWindowVisible(HWND handle) {
-    for (Window* w = FindWindowRecord(handle); w; w = w->parent) {
+    for (WindowRecord* w = FindWindowRecord(handle); w; w = w->parent) {
         if (!w->visible) return FALSE;
         if (!w->parent) return TRUE;
     }
@@ -37,7 +37,7 @@ BOOL WINAPI IsWindowVisible(HWND handle) {
 }
 
 BOOL WINAPI SetWindowTextA(HWND handle, LPCSTR text) {
-    Window* w = FindWindowRecord(handle);
+    WindowRecord* w = FindWindowRecord(handle);
     if (!w) return FALSE;
     w->title = text ? text : "";
     if (w->ncTop) w->ncDirty = true;
@@ -46,7 +46,7 @@ BOOL WINAPI SetWindowTextA(HWND handle, LPCSTR text) {
 }
 
 int WINAPI GetWindowTextA(HWND handle, LPSTR buffer, int bufferMax) {
-    Window* w = FindWindowRecord(handle);
+    WindowRecord* w = FindWindowRecord(handle);
     if (!w || !buffer || bufferMax <= 0) return 0;
     const size_t count = std::min(w->title.size(), size_t(bufferMax - 1));
     std::memcpy(buffer, w->title.data(), count);

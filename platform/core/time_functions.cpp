@@ -8,12 +8,11 @@ DWORD WINAPI GetTickCount(void) { return DWORD(kestrane::platform::CurrentBacken
 
 void WINAPI GetSystemTimeAsFileTime(LPFILETIME fileTime) {
     if (!fileTime) return;
-    auto& backend = kestrane::platform::CurrentBackend();
+    const kestrane::platform::CalendarTime now = kestrane::platform::CurrentBackend().Calendar();
     // FILETIME counts 100 ns units from 1601-01-01; Unix time starts
     // 11644473600 seconds later.
-    const int64_t kEpochDifference = 11644473600LL;
-    uint64_t units = uint64_t(backend.CalendarSeconds() + kEpochDifference) * 10000000ULL +
-                     backend.CalendarFraction100ns();
+    constexpr int64_t kEpochDifference = 11644473600LL;
+    const uint64_t units = uint64_t(now.seconds + kEpochDifference) * 10000000ULL + now.fraction100ns;
     fileTime->dwLowDateTime = DWORD(units);
     fileTime->dwHighDateTime = DWORD(units >> 32);
 }

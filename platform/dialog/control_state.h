@@ -15,22 +15,22 @@ namespace kestrane::dialog {
 
 // The window's state of this kind; nullptr for a window without one.
 template <class State>
-State* FindState(platform::Window& window) {
+State* FindState(platform::WindowRecord& window) {
     return dynamic_cast<State*>(window.extension.get());
 }
 
 template <class State>
 State* FindState(HWND handle) {
-    platform::Window* window = platform::FindWindowRecord(handle);
+    platform::WindowRecord* window = platform::FindWindowRecord(handle);
     return window ? FindState<State>(*window) : nullptr;
 }
 
 // The window's state of this kind, made when first asked for. A window has
 // one kind: a dialog is no button.
 template <class State>
-State& StateOf(platform::Window& window) {
+State& StateOf(platform::WindowRecord& window) {
     if (State* state = FindState<State>(window)) return *state;
-    if (window.extension) platform::Unsupported("window classes", "one window run by two of the dialog layer's classes");
+    if (window.extension) platform::BrokenInvariant("window classes", "one window run by two of the dialog layer's classes");
     auto made = std::make_unique<State>();
     State& state = *made;
     window.extension = std::move(made);
