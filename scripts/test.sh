@@ -25,6 +25,24 @@ run_tests() {
 echo "== tests"
 run_tests build
 
+echo "== the Linux program with one display each (X11 alone, Wayland alone)"
+for display in x11 wayland; do
+  tree=build-$display-only
+  other=$([ "$display" = x11 ] && echo WAYLAND || echo X11)
+  cmake -S . -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRANE_TESTS=OFF -DKESTRANE_BENCH=OFF \
+    -DKESTRANE_$other=OFF >/dev/null
+  cmake --build "$tree" --target kestrane
+  "$tree/kestrane" --version
+  # Asked for by name, the display this build lacks is refused with a reason.
+  lacking=$([ "$display" = x11 ] && echo wayland || echo x11)
+  if KESTRANE_DISPLAY=$lacking "$tree/kestrane" /s 2>"$tree/lacking.log" ||
+      ! grep -q "this build of kestrane has no" "$tree/lacking.log"; then
+    cat "$tree/lacking.log"
+    echo "test: the $display-only program does not refuse $lacking" >&2
+    exit 1
+  fi
+done
+
 echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTRANE_SANITIZE=ON -DKESTRANE_BENCH=OFF >/dev/null
 cmake --build build-sanitize

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "core/damage_strips.h"
+#include "shared_unix/damage_strips.h"
 #include "core/window.h"
 #include "headless/headless_display.h"
 #include "saver/random.h"

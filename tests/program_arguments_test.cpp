@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "x11/program_arguments.h"
+#include "linux_program/program_arguments.h"
 
 namespace {
 

@@ -31,6 +31,7 @@ struct Queue {
     bool quit = false;
     int quitCode = 0;
     std::vector<Timer> timers;
+    uint64_t postedCount = 0;  // messages and quits posted so far
 };
 
 Queue& QueueAndTimers() {
@@ -123,6 +124,8 @@ uint64_t NextTimerDue() {
     return next;
 }
 
+uint64_t PostedMessageCount() { return QueueAndTimers().postedCount; }
+
 int ActiveTimerCount() { return int(QueueAndTimers().timers.size()); }
 
 void ResetQueue() { QueueAndTimers() = Queue(); }
@@ -197,12 +200,14 @@ BOOL WINAPI PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam
     msg.lParam = lParam;
     kestrane::platform::Stamp(msg, CurrentBackend().NowMs());
     QueueAndTimers().posted.push_back(msg);
+    ++QueueAndTimers().postedCount;
     return TRUE;
 }
 
 void WINAPI PostQuitMessage(int exitCode) {
     QueueAndTimers().quit = true;
     QueueAndTimers().quitCode = exitCode;
+    ++QueueAndTimers().postedCount;
 }
 
 UINT_PTR WINAPI SetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC proc) {

@@ -15,6 +15,10 @@ void RemoveWindowMessagesAndTimers(HWND window);
 // Earliest due time of any timer, or kNoDeadline.
 uint64_t NextTimerDue();
 
+// How many messages (WM_QUIT among them) have been posted so far: a
+// display's sleep ends when input it delivered became messages.
+uint64_t PostedMessageCount();
+
 // The number of timers running (tests and diagnostics).
 int ActiveTimerCount();
 

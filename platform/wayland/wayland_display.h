@@ -1,8 +1,8 @@
 // The Wayland display backend: the subset's windows as xdg-shell toplevels
-// (the full-screen saver and the black monitors as fullscreen ones on their
-// outputs), their pixels in wl_shm buffers, keys read through the keymap the
-// compositor sends, and a message loop that sleeps in poll until the next
-// timer or Wayland event.
+// (the full-screen saver and the black monitors on the overlay layer where
+// the layer shell is offered, else as fullscreen toplevels on their
+// outputs), their pixels in wl_shm buffers, keys read through the keymap
+// the compositor sends, and the shared sleep on the Wayland connection.
 #ifndef KESTRANE_PLATFORM_WAYLAND_DISPLAY_H
 #define KESTRANE_PLATFORM_WAYLAND_DISPLAY_H
 
@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "core/backend.h"
+#include "shared_unix/socket_display.h"
 
 namespace kestrane::platform {
 
-class WaylandDisplay : public Backend {
+class WaylandDisplay : public SocketDisplay {
 public:
     WaylandDisplay();
     ~WaylandDisplay() override;
@@ -27,13 +27,6 @@ public:
     // what every window here needs (wl_shm, xdg-shell).
     bool Open(std::string* error);
 
-    // Async-signal-safe: asks the running program to close its windows, as
-    // SIGTERM and SIGINT do.
-    static void RequestCloseFromSignal();
-
-    uint64_t NowMs() override;
-    CalendarTime Calendar() override;
-    void Wait(uint64_t deadlineMs) override;
     int ScreenWidth() override;
     int ScreenHeight() override;
     std::vector<MonitorRect> Monitors() override;
@@ -54,14 +47,15 @@ private:
     // wayland_windows.cpp
     void MapToplevel(Native& native);
     void UnmapToplevel(Native& native);
+    // wayland_buffers.cpp
     void Present(Native& native);
-    void ReleaseBuffers(Native& native);
-    // wayland_connection.cpp
-    void DeliverFocusLoss();
+    // wayland_wait.cpp: the steps of the shared sleep.
+    int SocketFd() override;
+    bool DeliverEvents(bool socketReadable) override;
+    bool ReadyToSleep() override;
+    bool FinishSleep(bool socketReadable) override;
 
-    std::unique_ptr<Connection> c_;
-    int64_t startNs_ = 0;
-    int lockFd_ = -1;
+    std::unique_ptr<Connection> connection_;
 };
 
 }  // namespace kestrane::platform

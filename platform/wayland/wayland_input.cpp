@@ -8,9 +8,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <xkbcommon/xkbcommon-keysyms.h>
 
 #include "core/input.h"
+#include "shared_unix/keysyms.h"
 
 namespace kestrane::platform {
 
@@ -18,38 +18,6 @@ namespace {
 
 using Connection = WaylandDisplay::Connection;
 using Native = WaylandDisplay::Native;
-
-// Virtual key codes for the keys the program and its dialogs look at.
-WPARAM VirtualKey(xkb_keysym_t sym) {
-    if (sym >= XKB_KEY_a && sym <= XKB_KEY_z) return WPARAM('A' + (sym - XKB_KEY_a));
-    if (sym >= XKB_KEY_A && sym <= XKB_KEY_Z) return WPARAM(sym);
-    if (sym >= XKB_KEY_0 && sym <= XKB_KEY_9) return WPARAM(sym);
-    if (sym >= XKB_KEY_F1 && sym <= XKB_KEY_F12) return WPARAM(0x70 + (sym - XKB_KEY_F1));
-    switch (sym) {
-        case XKB_KEY_BackSpace: return 0x08;
-        case XKB_KEY_Tab:
-        case XKB_KEY_ISO_Left_Tab: return 0x09;
-        case XKB_KEY_Return:
-        case XKB_KEY_KP_Enter: return 0x0D;
-        case XKB_KEY_Shift_L:
-        case XKB_KEY_Shift_R: return 0x10;
-        case XKB_KEY_Control_L:
-        case XKB_KEY_Control_R: return 0x11;
-        case XKB_KEY_Alt_L:
-        case XKB_KEY_Alt_R: return 0x12;
-        case XKB_KEY_Escape: return 0x1B;
-        case XKB_KEY_space: return 0x20;
-        case XKB_KEY_Prior: return 0x21;
-        case XKB_KEY_Next: return 0x22;
-        case XKB_KEY_End: return 0x23;
-        case XKB_KEY_Home: return 0x24;
-        case XKB_KEY_Left: return 0x25;
-        case XKB_KEY_Up: return 0x26;
-        case XKB_KEY_Right: return 0x27;
-        case XKB_KEY_Down: return 0x28;
-        default: return 0xFF;
-    }
-}
 
 // --- Keyboard ---------------------------------------------------------------------
 
@@ -74,13 +42,13 @@ void OnKeymap(void* data, wl_keyboard*, uint32_t format, int32_t fd, uint32_t si
 
 void OnKeyboardEnter(void* data, wl_keyboard*, uint32_t, wl_surface* surface, wl_array*) {
     auto& c = *static_cast<Connection*>(data);
-    c.keyboardFocus = NativeOf(c, surface);
+    c.keyboardFocus = FindNative(c, surface);
     if (c.keyboardFocus && c.keyboardLeft == c.keyboardFocus) c.keyboardLeft = nullptr;
 }
 
 void OnKeyboardLeave(void* data, wl_keyboard*, uint32_t, wl_surface* surface) {
     auto& c = *static_cast<Connection*>(data);
-    if (Native* n = NativeOf(c, surface)) c.keyboardLeft = n;
+    if (Native* n = FindNative(c, surface)) c.keyboardLeft = n;
     c.keyboardFocus = nullptr;
 }
 
@@ -92,8 +60,7 @@ void OnKey(void* data, wl_keyboard*, uint32_t, uint32_t, uint32_t key, uint32_t 
     const bool alt = xkb_state_mod_name_is_active(c.keyState, XKB_MOD_NAME_ALT, XKB_STATE_MODS_EFFECTIVE) > 0;
     const bool down = state == WL_KEYBOARD_KEY_STATE_PRESSED;
     const UINT message = down ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN) : (alt ? WM_SYSKEYUP : WM_KEYUP);
-    KeyInput(*c.keyboardFocus->core, message, VirtualKey(sym));
-    c.posted = true;
+    KeyInput(*c.keyboardFocus->record, message, VirtualKeyFromKeysym(uint32_t(sym)));
 }
 
 void OnModifiers(void* data, wl_keyboard*, uint32_t, uint32_t depressed, uint32_t latched, uint32_t locked,
@@ -143,14 +110,13 @@ void OnPointerEnter(void* data, wl_pointer* pointer, uint32_t serial, wl_surface
                     wl_fixed_t y) {
     auto& c = *static_cast<Connection*>(data);
     c.pointerSerial = serial;
-    c.pointerFocus = NativeOf(c, surface);
+    c.pointerFocus = FindNative(c, surface);
     if (!c.pointerFocus) return;
     ShowCursor(c, pointer, serial);
     // A window that appears under the pointer learns where it is, as on
     // Windows: movement is then measured from there.
     PointAt(c, x, y);
-    PointerInput(*c.pointerFocus->core, WM_MOUSEMOVE, c.pointerX, c.pointerY);
-    c.posted = true;
+    PointerInput(*c.pointerFocus->record, WM_MOUSEMOVE, c.pointerX, c.pointerY);
 }
 
 void OnPointerLeave(void* data, wl_pointer*, uint32_t, wl_surface*) {
@@ -161,8 +127,7 @@ void OnMotion(void* data, wl_pointer*, uint32_t, wl_fixed_t x, wl_fixed_t y) {
     auto& c = *static_cast<Connection*>(data);
     if (!c.pointerFocus) return;
     PointAt(c, x, y);
-    PointerInput(*c.pointerFocus->core, WM_MOUSEMOVE, c.pointerX, c.pointerY);
-    c.posted = true;
+    PointerInput(*c.pointerFocus->record, WM_MOUSEMOVE, c.pointerX, c.pointerY);
 }
 
 void OnButton(void* data, wl_pointer*, uint32_t, uint32_t, uint32_t button, uint32_t state) {
@@ -175,17 +140,15 @@ void OnButton(void* data, wl_pointer*, uint32_t, uint32_t, uint32_t button, uint
         case BTN_RIGHT: message = down ? WM_RBUTTONDOWN : WM_RBUTTONUP; break;
         default: message = down ? WM_MBUTTONDOWN : WM_MBUTTONUP; break;
     }
-    PointerInput(*c.pointerFocus->core, message, c.pointerX, c.pointerY);
-    c.posted = true;
+    PointerInput(*c.pointerFocus->record, message, c.pointerX, c.pointerY);
 }
 
 void OnAxis(void* data, wl_pointer*, uint32_t, uint32_t, wl_fixed_t) {
     // The wheel is user input all the same, as it is on X11 (a button there).
     auto& c = *static_cast<Connection*>(data);
     if (!c.pointerFocus) return;
-    PointerInput(*c.pointerFocus->core, WM_MBUTTONDOWN, c.pointerX, c.pointerY);
-    PointerInput(*c.pointerFocus->core, WM_MBUTTONUP, c.pointerX, c.pointerY);
-    c.posted = true;
+    PointerInput(*c.pointerFocus->record, WM_MBUTTONDOWN, c.pointerX, c.pointerY);
+    PointerInput(*c.pointerFocus->record, WM_MBUTTONUP, c.pointerX, c.pointerY);
 }
 
 // Bound at version 2 of the seat: the later events never come.
@@ -236,11 +199,20 @@ void ReleaseSeat(Connection& c) {
     c.xkb = nullptr;
 }
 
+void DeliverFocusLoss(Connection& c) {
+    Native* left = c.keyboardLeft;
+    c.keyboardLeft = nullptr;
+    // The keyboard moving between our own windows (the saver and a black
+    // monitor) is no loss: the framework hands activation around itself.
+    if (!left || c.keyboardFocus || left->record->parent) return;
+    PostMessageA(left->record->handle, WM_ACTIVATE, WA_INACTIVE, 0);
+}
+
 void WaylandDisplay::SetCursorVisible(bool visible) {
-    c_->cursorVisible = visible;
+    connection_->cursorVisible = visible;
     // Hidden at once over a window the pointer is on; otherwise when it
     // enters one.
-    if (c_->pointer && c_->pointerFocus) ShowCursor(*c_, c_->pointer, c_->pointerSerial);
+    if (connection_->pointer && connection_->pointerFocus) ShowCursor(*connection_, connection_->pointer, connection_->pointerSerial);
 }
 
 }  // namespace kestrane::platform

@@ -2,11 +2,13 @@
 // platform/wayland includes: the connection's record, the outputs, and a
 // window's record with its buffers.
 //
-//   wayland_connection.cpp  the connection, the registry, outputs, the
-//                           clock, the poll-driven Wait, the instance lock
+//   wayland_connection.cpp  the connection, the registry, the outputs
+//   wayland_windows.cpp     toplevels and layer surfaces, other programs'
+//                           windows (the instance lock)
+//   wayland_buffers.cpp     what changed, the shm buffers, and sending it
 //   wayland_input.cpp       the seat: keys through xkbcommon, the pointer,
 //                           keyboard focus
-//   wayland_windows.cpp     toplevels, shm buffers, what changed and sending it
+//   wayland_wait.cpp        the steps of the shared sleep (shared_unix/)
 #ifndef KESTRANE_PLATFORM_WAYLAND_PRIVATE_H
 #define KESTRANE_PLATFORM_WAYLAND_PRIVATE_H
 
@@ -18,13 +20,14 @@
 #include <wayland-cursor.h>
 #include <xkbcommon/xkbcommon.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
-#include "core/damage_strips.h"
-#include "core/system_clock.h"
 #include "core/window.h"
 #include "layer-shell-client-protocol.h"
+#include "shared_unix/damage_strips.h"
 #include "xdg-output-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
@@ -49,11 +52,20 @@ struct WaylandBuffer {
     uint32_t* pixels = nullptr;
     bool busy = false;
     DamageStrips stale;  // what changed since this buffer was last written
-    WaylandDisplay::Native* owner = nullptr;
+};
+
+// A window's two buffers in one shared-memory pool, made on its first send
+// at the size the window has then (wayland_buffers.cpp).
+struct WaylandBufferPool {
+    void* memory = nullptr;
+    size_t size = 0;
+    int width = 0;  // each buffer's, in pixels
+    int height = 0;
+    WaylandBuffer buffers[2];
 };
 
 struct WaylandDisplay::Native {
-    WindowRecord* core = nullptr;
+    WindowRecord* record = nullptr;
     WaylandDisplay::Connection* connection = nullptr;
     wl_surface* surface = nullptr;
     xdg_surface* xdgSurface = nullptr;
@@ -69,11 +81,7 @@ struct WaylandDisplay::Native {
     // pixels and one-pixel lines stay one pixel.
     int bufferScale = 1;
     int pixelScale = 1;
-    int bufferWidth = 0;
-    int bufferHeight = 0;
-    void* poolMemory = nullptr;
-    size_t poolSize = 0;
-    WaylandBuffer buffers[2];
+    WaylandBufferPool pool;
     DamageStrips pending;  // what changed since the last commit
 };
 
@@ -94,7 +102,7 @@ struct WaylandDisplay::Connection {
     xkb_keymap* keymap = nullptr;
     xkb_state* keyState = nullptr;
 
-    std::vector<Native*> natives;
+    std::vector<std::unique_ptr<Native>> natives;  // the display's windows, in the order they were made
     Native* keyboardFocus = nullptr;
     Native* pointerFocus = nullptr;
     // The keyboard left this window; unless it comes to another of ours in
@@ -108,12 +116,22 @@ struct WaylandDisplay::Connection {
     // client sets its own, or the compositor keeps showing the last one.
     wl_cursor_theme* cursorTheme = nullptr;
     wl_surface* cursorSurface = nullptr;
-    bool posted = false;  // input became messages during this Wait
+    // Held while this process runs the saver (see FindForeignWindow).
+    int lockFd = -1;
 };
 
-WaylandDisplay::Native* NativeOf(WaylandDisplay::Connection& c, wl_surface* surface);
-void BindSeat(WaylandDisplay::Connection& c, wl_registry* registry, uint32_t name, uint32_t version);
-void ReleaseSeat(WaylandDisplay::Connection& c);
+// The window record for a surface of ours; nullptr for any other.
+WaylandDisplay::Native* FindNative(WaylandDisplay::Connection& connection, wl_surface* surface);
+
+// wayland_input.cpp
+void BindSeat(WaylandDisplay::Connection& connection, wl_registry* registry, uint32_t name, uint32_t version);
+void ReleaseSeat(WaylandDisplay::Connection& connection);
+// The keyboard went from our windows to none of ours: the window it left
+// is no longer active.
+void DeliverFocusLoss(WaylandDisplay::Connection& connection);
+
+// wayland_buffers.cpp
+void ReleaseBuffers(WaylandBufferPool& pool);
 
 }  // namespace kestrane::platform
 

@@ -1,5 +1,5 @@
 // The X11 display's connection: opening it, what it says about the server
-// (visual, MIT-SHM, atoms), its errors, the monitors, and the clock.
+// (visual, MIT-SHM, atoms), its errors, and the monitors.
 #include "x11/x11_private.h"
 
 #include <X11/extensions/Xinerama.h>
@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
+#include <string>
+
+#include "core/diagnostics.h"
 
 namespace kestrane::platform {
 
@@ -28,16 +30,15 @@ int OnXError(::Display* display, XErrorEvent* event) {
     }
     char text[128];
     XGetErrorText(display, event->error_code, text, sizeof text);
-    std::fprintf(stderr, "kestrane: X error: %s (request %d.%d)\n", text, event->request_code, event->minor_code);
+    Warn(std::string("X error: ") + text + " (request " + std::to_string(event->request_code) + "." +
+         std::to_string(event->minor_code) + ")");
     return 0;
 }
 
 int OnXIOError(::Display*) {
     // Xlib ends the process when this returns; there is nothing left to
     // draw on, so end it here, quietly and without a crash.
-    static const char message[] = "kestrane: the X display went away; ending\n";
-    ssize_t ignored = write(2, message, sizeof message - 1);
-    (void)ignored;
+    Warn("the X display went away; ending");
     _exit(0);
 }
 
@@ -81,41 +82,40 @@ std::unordered_set<unsigned long>& HostedWindows() {
 
 // --- The connection ---------------------------------------------------------------
 
-X11Display::X11Display() : x_(std::make_unique<Connection>()) {}
+X11Display::X11Display() : connection_(std::make_unique<Connection>()) {}
 
 X11Display::~X11Display() {
-    for (auto& entry : natives_) ReleasePicture(*entry.second);
-    if (x_->display) XCloseDisplay(x_->display);
+    for (auto& native : connection_->natives) ReleasePicture(*native);
+    if (connection_->display) XCloseDisplay(connection_->display);
 }
 
 bool X11Display::Open(const char* displayName, std::string* error) {
-    x_->display = XOpenDisplay(displayName);
-    if (!x_->display) {
+    connection_->display = XOpenDisplay(displayName);
+    if (!connection_->display) {
         const char* name = displayName ? displayName : std::getenv("DISPLAY");
         *error = std::string("cannot open the X display ") + (name && *name ? name : "(DISPLAY is not set)");
         return false;
     }
     XSetErrorHandler(OnXError);
     XSetIOErrorHandler(OnXIOError);
-    ::Display* d = x_->display;
-    x_->screen = DefaultScreen(d);
-    x_->root = RootWindow(d, x_->screen);
-    x_->visual = DefaultVisual(d, x_->screen);
-    x_->depth = DefaultDepth(d, x_->screen);
+    ::Display* d = connection_->display;
+    connection_->screen = DefaultScreen(d);
+    connection_->root = RootWindow(d, connection_->screen);
+    connection_->visual = DefaultVisual(d, connection_->screen);
+    connection_->depth = DefaultDepth(d, connection_->screen);
     int major, minor;
     Bool pixmaps;
-    x_->shm = XShmQueryVersion(d, &major, &minor, &pixmaps) == True;
+    connection_->shm = XShmQueryVersion(d, &major, &minor, &pixmaps) == True;
     // One round trip for the three atoms.
     char* names[3] = {const_cast<char*>("WM_PROTOCOLS"), const_cast<char*>("WM_DELETE_WINDOW"),
                       const_cast<char*>("_MOTIF_WM_HINTS")};
     Atom atoms[3] = {};
     XInternAtoms(d, names, 3, False, atoms);
-    x_->wmProtocols = atoms[0];
-    x_->wmDeleteWindow = atoms[1];
-    x_->motifHints = atoms[2];
+    connection_->wmProtocols = atoms[0];
+    connection_->wmDeleteWindow = atoms[1];
+    connection_->motifHints = atoms[2];
     FindMonitors();
-    OpenWakePipe();
-    startNs_ = MonotonicNs();
+    StartClock();
     return true;
 }
 
@@ -123,23 +123,32 @@ unsigned long X11Display::BlankCursor() {
     // Made when a window first hides the pointer: Xlib looks a new cursor up
     // in the cursor theme (a library load, files read, round trips), which a
     // saver drawing on the root window never needs.
-    if (!x_->blankCursor) {
-        ::Display* d = x_->display;
+    if (!connection_->blankCursor) {
+        ::Display* d = connection_->display;
         static char noBits[1] = {0};
-        Pixmap empty = XCreateBitmapFromData(d, x_->root, noBits, 1, 1);
+        Pixmap empty = XCreateBitmapFromData(d, connection_->root, noBits, 1, 1);
         XColor black{};
-        x_->blankCursor = XCreatePixmapCursor(d, empty, empty, &black, &black, 0, 0);
+        connection_->blankCursor = XCreatePixmapCursor(d, empty, empty, &black, &black, 0, 0);
         XFreePixmap(d, empty);
     }
-    return x_->blankCursor;
+    return connection_->blankCursor;
 }
 
-uintptr_t X11Display::RootWindowId() const { return uintptr_t(x_->root); }
+uintptr_t X11Display::RootWindowId() const { return uintptr_t(connection_->root); }
+
+void X11Display::DrawHostedWindowsInPlace() { connection_->inPlace = true; }
+
+X11Display::Native* FindNative(X11Display::Connection& connection, ::Window xid) {
+    for (auto& native : connection.natives) {
+        if (native->xid == xid) return native.get();
+    }
+    return nullptr;
+}
 
 // --- Monitors -----------------------------------------------------------------------
 
 void X11Display::FindMonitors() {
-    ::Display* d = x_->display;
+    ::Display* d = connection_->display;
     struct Found {
         int x, y, width, height;
         bool primary;
@@ -151,7 +160,7 @@ void X11Display::FindMonitors() {
     if (XRRQueryExtension(d, &eventBase, &errorBase) && XRRQueryVersion(d, &major, &minor) &&
         (major > 1 || (major == 1 && minor >= 5))) {
         int count = 0;
-        if (XRRMonitorInfo* monitors = XRRGetMonitors(d, x_->root, True, &count)) {
+        if (XRRMonitorInfo* monitors = XRRGetMonitors(d, connection_->root, True, &count)) {
             for (int i = 0; i < count; ++i) {
                 const XRRMonitorInfo& m = monitors[i];
                 if (m.width > 0 && m.height > 0) found.push_back({m.x, m.y, m.width, m.height, m.primary != 0});
@@ -170,7 +179,7 @@ void X11Display::FindMonitors() {
         }
     }
     if (found.empty()) {
-        found.push_back({0, 0, DisplayWidth(d, x_->screen), DisplayHeight(d, x_->screen), true});
+        found.push_back({0, 0, DisplayWidth(d, connection_->screen), DisplayHeight(d, connection_->screen), true});
     }
     // The primary monitor: the one RandR names, else the one at the root's
     // corner, else the first.
@@ -183,22 +192,19 @@ void X11Display::FindMonitors() {
     }
     if (primary == found.size()) primary = 0;
     std::swap(found[0], found[primary]);
-    originX_ = found[0].x;
-    originY_ = found[0].y;
-    monitors_.clear();
+    connection_->originX = found[0].x;
+    connection_->originY = found[0].y;
+    connection_->monitors.clear();
     for (size_t i = 0; i < found.size(); ++i) {
         const Found& m = found[i];
-        monitors_.push_back(MonitorRect{m.x - originX_, m.y - originY_, m.x - originX_ + m.width,
-                                        m.y - originY_ + m.height, i == 0});
+        connection_->monitors.push_back(MonitorRect{m.x - connection_->originX, m.y - connection_->originY, m.x - connection_->originX + m.width,
+                                        m.y - connection_->originY + m.height, i == 0});
     }
 }
 
-int X11Display::ScreenWidth() { return monitors_[0].right - monitors_[0].left; }
-int X11Display::ScreenHeight() { return monitors_[0].bottom - monitors_[0].top; }
+std::vector<MonitorRect> X11Display::Monitors() { return connection_->monitors; }
+int X11Display::ScreenWidth() { return connection_->monitors[0].right - connection_->monitors[0].left; }
+int X11Display::ScreenHeight() { return connection_->monitors[0].bottom - connection_->monitors[0].top; }
 
-// --- The clock ------------------------------------------------------------------------
-
-uint64_t X11Display::NowMs() { return uint64_t((MonotonicNs() - startNs_) / 1000000); }
-CalendarTime X11Display::Calendar() { return RealTimeNow(); }
 
 }  // namespace kestrane::platform

@@ -1,20 +1,19 @@
 // The X11 display backend: the subset's windows as X windows, their pixels
-// sent with MIT-SHM where the server offers it (XPutImage otherwise), and a
-// message loop that sleeps in poll until the next timer or X event.
+// sent with MIT-SHM where the server offers it (XPutImage otherwise), and
+// the shared sleep on the X connection until the next timer or X event.
 #ifndef KESTRANE_PLATFORM_X11_DISPLAY_H
 #define KESTRANE_PLATFORM_X11_DISPLAY_H
 
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
-#include "core/backend.h"
+#include "shared_unix/socket_display.h"
 
 namespace kestrane::platform {
 
-class X11Display : public Backend {
+class X11Display : public SocketDisplay {
 public:
     X11Display();
     ~X11Display() override;
@@ -31,17 +30,11 @@ public:
     // drawn straight into that window, with no X window of its own: the way
     // XScreenSaver's hacks draw in the window they are given (or on the
     // root window itself).
-    void DrawHostedWindowsInPlace() { inPlace_ = true; }
+    void DrawHostedWindowsInPlace();
 
-    // Async-signal-safe: asks the running program to close its windows, as
-    // SIGTERM and SIGINT do.
-    static void RequestCloseFromSignal();
-    uint64_t NowMs() override;
-    CalendarTime Calendar() override;
-    void Wait(uint64_t deadlineMs) override;
     int ScreenWidth() override;
     int ScreenHeight() override;
-    std::vector<MonitorRect> Monitors() override { return monitors_; }
+    std::vector<MonitorRect> Monitors() override;
     void WindowCreated(WindowRecord& window) override;
     void WindowShown(WindowRecord& window, bool visible) override;
     void WindowDestroyed(WindowRecord& window) override;
@@ -53,11 +46,11 @@ public:
     bool ForeignWindowSize(uintptr_t id, int* width, int* height) override;
     uintptr_t FindForeignWindow(const char* className) override;
 
-private:
     // Defined in x11_private.h, for the display's own files only.
     struct Native;
     struct Connection;
 
+private:
     // x11_connection.cpp
     void FindMonitors();
     // An invisible pointer (an X Cursor), made on first use.
@@ -70,19 +63,12 @@ private:
     bool CreatePicture(Native& native);
     void Present(Native& native);
     void ReleasePicture(Native& native);
-    // x11_events.cpp
-    void HandleEvents(bool readSocket, bool* posted);
+    // x11_wait.cpp: the steps of the shared sleep.
+    int SocketFd() override;
+    bool DeliverEvents(bool socketReadable) override;
+    bool ReadyToSleep() override;
 
-    std::unique_ptr<Connection> x_;
-    std::unordered_map<unsigned long, std::unique_ptr<Native>> natives_;  // by X window id
-    bool inPlace_ = false;
-    bool cursorVisible_ = true;
-    // In screen coordinates (the primary monitor's corner is 0,0), and where
-    // that corner is on the root window.
-    std::vector<MonitorRect> monitors_;
-    int originX_ = 0;
-    int originY_ = 0;
-    int64_t startNs_ = 0;
+    std::unique_ptr<Connection> connection_;
 };
 
 }  // namespace kestrane::platform

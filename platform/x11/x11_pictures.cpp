@@ -72,10 +72,10 @@ void X11Display::Damage(WindowRecord& window, int left, int top, int right, int 
 }
 
 void X11Display::Flush() {
-    for (auto& entry : natives_) {
-        if (entry.second->picture.damage.any) Present(*entry.second);
+    for (auto& native : connection_->natives) {
+        if (native->picture.damage.any) Present(*native);
     }
-    XFlush(x_->display);
+    XFlush(connection_->display);
 }
 
 // Where the server can attach our memory, the window's image lives in a
@@ -85,8 +85,8 @@ void X11Display::Flush() {
 uint32_t* X11Display::AllocateSurfacePixels(WindowRecord& window) {
     auto* native = static_cast<Native*>(window.backendData);
     const WindowSurface& surface = *window.surface;
-    if (!native || !x_->shm || surface.width <= 0 || surface.height <= 0) return nullptr;
-    ::Display* d = x_->display;
+    if (!native || !connection_->shm || surface.width <= 0 || surface.height <= 0) return nullptr;
+    ::Display* d = connection_->display;
     X11Picture& p = native->picture;
     p.image = XShmCreateImage(d, native->visual, unsigned(native->depth), ZPixmap, nullptr, &p.segment,
                               unsigned(surface.width), unsigned(surface.height));
@@ -95,7 +95,7 @@ uint32_t* X11Display::AllocateSurfacePixels(WindowRecord& window) {
         p.image = nullptr;
         // A server that cannot attach our memory for one window cannot for
         // any: later windows go straight to XPutImage.
-        x_->shm = false;
+        connection_->shm = false;
         return nullptr;
     }
     p.shm = true;
@@ -106,9 +106,9 @@ uint32_t* X11Display::AllocateSurfacePixels(WindowRecord& window) {
 }
 
 bool X11Display::CreatePicture(Native& n) {
-    WindowSurface& surface = *n.core->surface;
+    WindowSurface& surface = *n.record->surface;
     X11Picture& p = n.picture;
-    p.image = XCreateImage(x_->display, n.visual, unsigned(n.depth), ZPixmap, 0, nullptr, unsigned(surface.width),
+    p.image = XCreateImage(connection_->display, n.visual, unsigned(n.depth), ZPixmap, 0, nullptr, unsigned(surface.width),
                            unsigned(surface.height), 32, 0);
     if (!p.image) return false;
     p.sameLayout = SameLayoutAsSurface(p.image);
@@ -123,8 +123,8 @@ bool X11Display::CreatePicture(Native& n) {
 }
 
 void X11Display::Present(Native& n) {
-    ::Display* d = x_->display;
-    const WindowSurface& surface = *n.core->surface;
+    ::Display* d = connection_->display;
+    const WindowSurface& surface = *n.record->surface;
     X11Picture& p = n.picture;
     if (!n.mapped || n.gone || surface.width <= 0 || surface.height <= 0) {
         p.damage.Clear();
@@ -179,8 +179,8 @@ void X11Display::ReleasePicture(Native& n) {
     X11Picture& p = n.picture;
     if (!p.image) return;
     if (p.shm) {
-        XShmDetach(x_->display, &p.segment);
-        XSync(x_->display, False);
+        XShmDetach(connection_->display, &p.segment);
+        XSync(connection_->display, False);
         shmdt(p.segment.shmaddr);
     }
     // XDestroyImage frees the pixels too: not the surface's.

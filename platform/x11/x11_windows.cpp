@@ -15,16 +15,16 @@ namespace kestrane::platform {
 
 void X11Display::WindowCreated(WindowRecord& window) {
     if (!window.surface) return;  // draws into an ancestor's pixels
-    ::Display* d = x_->display;
+    ::Display* d = connection_->display;
     // Only top-level windows and children of other programs' windows own a
     // surface: the X parent is the root or that window.
     const bool childOfForeign = window.parent && window.parent->foreign;
-    const ::Window parent = childOfForeign ? ::Window(reinterpret_cast<uintptr_t>(window.parent->handle)) : x_->root;
+    const ::Window parent = childOfForeign ? ::Window(reinterpret_cast<uintptr_t>(window.parent->handle)) : connection_->root;
     auto native = std::make_unique<Native>();
-    native->core = &window;
-    native->visual = x_->visual;
-    native->depth = x_->depth;
-    if (childOfForeign && inPlace_) {
+    native->record = &window;
+    native->visual = connection_->visual;
+    native->depth = connection_->depth;
+    if (childOfForeign && connection_->inPlace) {
         // Drawn straight into the other program's window: we only listen for
         // its pictures being lost (Expose) and for its end (DestroyNotify).
         XWindowAttributes attributes;
@@ -40,25 +40,25 @@ void X11Display::WindowCreated(WindowRecord& window) {
         native->gc = XCreateGC(d, parent, 0, nullptr);
         HostedWindows().insert(parent);
         window.backendData = native.get();
-        natives_[parent] = std::move(native);
+        connection_->natives.push_back(std::move(native));
         return;
     }
     // The full-screen saver, and anything put straight on the root window,
     // stays out of the window manager's hands.
-    native->overrideRedirect = (!window.parent && (window.exStyle & WS_EX_TOPMOST)) || (childOfForeign && parent == x_->root);
+    native->overrideRedirect = (!window.parent && (window.exStyle & WS_EX_TOPMOST)) || (childOfForeign && parent == connection_->root);
     XSetWindowAttributes attributes{};
-    attributes.background_pixel = BlackPixel(d, x_->screen);
+    attributes.background_pixel = BlackPixel(d, connection_->screen);
     attributes.override_redirect = native->overrideRedirect ? True : False;
     attributes.event_mask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
                             FocusChangeMask | ExposureMask | StructureNotifyMask;
-    attributes.colormap = DefaultColormap(d, x_->screen);
+    attributes.colormap = DefaultColormap(d, connection_->screen);
     // Top-level windows are placed on the screen, whose origin is the
     // primary monitor's corner.
-    const int x = childOfForeign ? window.x : window.x + originX_;
-    const int y = childOfForeign ? window.y : window.y + originY_;
+    const int x = childOfForeign ? window.x : window.x + connection_->originX;
+    const int y = childOfForeign ? window.y : window.y + connection_->originY;
     ErrorTrap trap(d);
     native->xid = XCreateWindow(d, parent, x, y, unsigned(std::max(window.width, 1)),
-                                unsigned(std::max(window.height, 1)), 0, x_->depth, InputOutput, x_->visual,
+                                unsigned(std::max(window.height, 1)), 0, connection_->depth, InputOutput, connection_->visual,
                                 CWBackPixel | CWOverrideRedirect | CWEventMask | CWColormap, &attributes);
     if (trap.Failed()) return;  // the parent vanished: the window stays invisible
     trap.Release();
@@ -69,13 +69,13 @@ void X11Display::WindowCreated(WindowRecord& window) {
         hint.res_class = className.data();
         XSetClassHint(d, native->xid, &hint);
         XStoreName(d, native->xid, window.title.c_str());
-        if (!cursorVisible_) XDefineCursor(d, native->xid, BlankCursor());
+        if (!connection_->cursorVisible) XDefineCursor(d, native->xid, BlankCursor());
         if (!native->overrideRedirect) {
             // A dialog draws its own frame and caption: the window manager
             // adds none, keeps it at its size and place, and asks it to close
             // through its close box.
             const long hints[5] = {2 /* decorations given */, 0, 0 /* no decorations */, 0, 0};
-            XChangeProperty(d, native->xid, x_->motifHints, x_->motifHints, 32, PropModeReplace,
+            XChangeProperty(d, native->xid, connection_->motifHints, connection_->motifHints, 32, PropModeReplace,
                             reinterpret_cast<const unsigned char*>(hints), 5);
             XSizeHints size{};
             size.flags = USPosition | PPosition | PMinSize | PMaxSize;
@@ -84,7 +84,7 @@ void X11Display::WindowCreated(WindowRecord& window) {
             size.min_width = size.max_width = std::max(window.width, 1);
             size.min_height = size.max_height = std::max(window.height, 1);
             XSetWMNormalHints(d, native->xid, &size);
-            XSetWMProtocols(d, native->xid, &x_->wmDeleteWindow, 1);
+            XSetWMProtocols(d, native->xid, &connection_->wmDeleteWindow, 1);
             if (WindowRecord* owner = FindWindowRecord(window.owner); owner && owner->backendData) {
                 XSetTransientForHint(d, native->xid, static_cast<Native*>(owner->backendData)->xid);
             }
@@ -93,11 +93,11 @@ void X11Display::WindowCreated(WindowRecord& window) {
     native->gc = XCreateGC(d, native->xid, 0, nullptr);
     if (childOfForeign) HostedWindows().insert(native->xid);
     window.backendData = native.get();
-    natives_[native->xid] = std::move(native);
+    connection_->natives.push_back(std::move(native));
 }
 
 void X11Display::Grab(Native& native) {
-    ::Display* d = x_->display;
+    ::Display* d = connection_->display;
     // Another program may hold a grab for a moment (a menu, a key repeat):
     // try for a little while, then run without it.
     for (int attempt = 0; attempt < 20; ++attempt) {
@@ -106,7 +106,7 @@ void X11Display::Grab(Native& native) {
     }
     for (int attempt = 0; attempt < 20; ++attempt) {
         if (XGrabPointer(d, native.xid, True, ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
-                         GrabModeAsync, None, cursorVisible_ ? None : BlankCursor(), CurrentTime) == GrabSuccess) {
+                         GrabModeAsync, None, connection_->cursorVisible ? None : BlankCursor(), CurrentTime) == GrabSuccess) {
             break;
         }
         usleep(10000);
@@ -117,7 +117,7 @@ void X11Display::WindowShown(WindowRecord& window, bool visible) {
     // Other programs' windows have no record here.
     auto* native = static_cast<Native*>(window.backendData);
     if (!native || native->gone) return;
-    ::Display* d = x_->display;
+    ::Display* d = connection_->display;
     if (native->inPlace) {
         // Another program's window: it is mapped and stacked by its owner.
         native->mapped = visible;
@@ -158,7 +158,7 @@ void X11Display::WindowShown(WindowRecord& window, bool visible) {
 void X11Display::WindowDestroyed(WindowRecord& window) {
     auto* native = static_cast<Native*>(window.backendData);
     if (!native) return;  // an ancestor's pixels, or another program's window
-    ::Display* d = x_->display;
+    ::Display* d = connection_->display;
     ErrorTrap trap(d);
     ReleasePicture(*native);
     if (native->gc) XFreeGC(d, native->gc);
@@ -169,11 +169,12 @@ void X11Display::WindowDestroyed(WindowRecord& window) {
     }
     trap.Release();
     window.backendData = nullptr;
-    natives_.erase(native->xid);
+    auto& natives = connection_->natives;
+    natives.erase(std::find_if(natives.begin(), natives.end(), [&](const auto& n) { return n.get() == native; }));
 }
 
 void X11Display::WindowRaised(WindowRecord& window) {
-    ::Display* d = x_->display;
+    ::Display* d = connection_->display;
     ErrorTrap trap(d);
     if (window.foreign) {
         XRaiseWindow(d, ::Window(reinterpret_cast<uintptr_t>(window.handle)));
@@ -186,14 +187,14 @@ void X11Display::WindowRaised(WindowRecord& window) {
 }
 
 void X11Display::SetCursorVisible(bool visible) {
-    cursorVisible_ = visible;
-    for (auto& entry : natives_) {
-        Native& n = *entry.second;
-        if (n.core->parent || n.gone) continue;
+    connection_->cursorVisible = visible;
+    for (auto& native : connection_->natives) {
+        Native& n = *native;
+        if (n.record->parent || n.gone) continue;
         if (visible) {
-            XUndefineCursor(x_->display, n.xid);
+            XUndefineCursor(connection_->display, n.xid);
         } else {
-            XDefineCursor(x_->display, n.xid, BlankCursor());
+            XDefineCursor(connection_->display, n.xid, BlankCursor());
         }
     }
 }
@@ -202,10 +203,10 @@ void X11Display::SetCursorVisible(bool visible) {
 
 bool X11Display::ForeignWindowSize(uintptr_t id, int* width, int* height) {
     if (id == 0 || id > 0xFFFFFFFFu) return false;
-    if (auto it = natives_.find(id); it != natives_.end() && !it->second->inPlace) return false;
+    if (const Native* ours = FindNative(*connection_, ::Window(id)); ours && !ours->inPlace) return false;
     XWindowAttributes attributes;
-    ErrorTrap trap(x_->display);
-    Status ok = XGetWindowAttributes(x_->display, ::Window(id), &attributes);
+    ErrorTrap trap(connection_->display);
+    Status ok = XGetWindowAttributes(connection_->display, ::Window(id), &attributes);
     if (trap.Failed() || !ok) return false;
     *width = attributes.width;
     *height = attributes.height;
@@ -213,12 +214,12 @@ bool X11Display::ForeignWindowSize(uintptr_t id, int* width, int* height) {
 }
 
 uintptr_t X11Display::FindForeignWindow(const char* className) {
-    ::Display* d = x_->display;
+    ::Display* d = connection_->display;
     ErrorTrap trap(d);
     ::Window rootReturn, parentReturn;
     ::Window* children = nullptr;
     unsigned count = 0;
-    if (!XQueryTree(d, x_->root, &rootReturn, &parentReturn, &children, &count)) return 0;
+    if (!XQueryTree(d, connection_->root, &rootReturn, &parentReturn, &children, &count)) return 0;
     uintptr_t found = 0;
     for (unsigned i = count; i-- > 0 && !found;) {  // topmost first
         XWindowAttributes attributes;

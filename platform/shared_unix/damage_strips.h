@@ -2,8 +2,8 @@
 // strip of kDamageStripRows rows as the x range of each: a slanted line
 // becomes a narrow column of small rectangles, not its bounding box. The
 // displays that send pixels (X11, Wayland) keep one per picture or buffer.
-#ifndef KESTRANE_PLATFORM_CORE_DAMAGE_STRIPS_H
-#define KESTRANE_PLATFORM_CORE_DAMAGE_STRIPS_H
+#ifndef KESTRANE_PLATFORM_SHARED_UNIX_DAMAGE_STRIPS_H
+#define KESTRANE_PLATFORM_SHARED_UNIX_DAMAGE_STRIPS_H
 
 #include <algorithm>
 #include <vector>

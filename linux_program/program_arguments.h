@@ -6,8 +6,8 @@
 //   and in any order: -root, -window-id <id>, -speed <10..30>;
 //
 // and --help/-h and --version, which need no display.
-#ifndef KESTRANE_X11_PROGRAM_ARGUMENTS_H
-#define KESTRANE_X11_PROGRAM_ARGUMENTS_H
+#ifndef KESTRANE_LINUX_PROGRAM_ARGUMENTS_H
+#define KESTRANE_LINUX_PROGRAM_ARGUMENTS_H
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
 // The machine's own clocks, for the displays that run in real time (X11,
 // Wayland). The headless display keeps a virtual clock instead.
-#ifndef KESTRANE_PLATFORM_CORE_SYSTEM_CLOCK_H
-#define KESTRANE_PLATFORM_CORE_SYSTEM_CLOCK_H
+#ifndef KESTRANE_PLATFORM_SHARED_UNIX_SYSTEM_CLOCK_H
+#define KESTRANE_PLATFORM_SHARED_UNIX_SYSTEM_CLOCK_H
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "core/damage_strips.h"
+#include "shared_unix/damage_strips.h"
 
 namespace kestrane::platform {
 

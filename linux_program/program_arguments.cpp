@@ -1,4 +1,4 @@
-#include "x11/program_arguments.h"
+#include "linux_program/program_arguments.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "core/system_clock.h"
+#include "shared_unix/system_clock.h"
 
 #include <time.h>
 

@@ -1,0 +1,36 @@
+// The steps of the shared sleep (shared_unix/socket_display.h) on a Wayland
+// connection. libwayland reads the socket only when asked: the sleep is
+// announced with wl_display_prepare_read, and after it the events are read
+// (or the read cancelled), so that no event read by another path is missed.
+#include "wayland/wayland_private.h"
+
+namespace kestrane::platform {
+
+int WaylandDisplay::SocketFd() { return wl_display_get_fd(connection_->display); }
+
+bool WaylandDisplay::DeliverEvents(bool) {
+    // The events were read after the sleep (FinishSleep); their listeners
+    // turn them into input as they are dispatched.
+    if (wl_display_dispatch_pending(connection_->display) < 0) return false;
+    DeliverFocusLoss(*connection_);
+    return true;
+}
+
+bool WaylandDisplay::ReadyToSleep() {
+    wl_display* d = connection_->display;
+    if (wl_display_prepare_read(d) != 0) return false;  // events came in meanwhile
+    wl_display_flush(d);
+    return true;
+}
+
+bool WaylandDisplay::FinishSleep(bool socketReadable) {
+    wl_display* d = connection_->display;
+    if (!socketReadable) {
+        wl_display_cancel_read(d);
+        return true;
+    }
+    // Fails when the compositor went away: nothing left to draw on.
+    return wl_display_read_events(d) >= 0;
+}
+
+}  // namespace kestrane::platform
