@@ -17,7 +17,7 @@
 
 namespace kestrane::dialog {
 
-const char DIALOG_CLASS[] = "#32770";
+const char kDialogClassName[] = "#32770";
 
 namespace {
 
@@ -129,7 +129,7 @@ void RegisterDialogClasses(HINSTANCE instance) {
     WNDCLASSA wc{};
     wc.lpfnWndProc = DefDlgProcA;
     wc.hInstance = instance;
-    wc.lpszClassName = DIALOG_CLASS;
+    wc.lpszClassName = kDialogClassName;
     RegisterClassA(&wc);  // fails harmlessly when registered already
     RegisterControlClasses(instance);
 }
@@ -207,7 +207,7 @@ INT_PTR WINAPI DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND own
     int left, top, right, bottom;
     const DWORD style = (t.style & ~DWORD(WS_VISIBLE)) | WS_POPUP;
     kestrane::platform::NonClientInsets(style, false, &left, &top, &right, &bottom);
-    HWND dialog = CreateWindowExA(t.exStyle, kestrane::dialog::DIALOG_CLASS, kestrane::dialog::Narrow(t.title).c_str(),
+    HWND dialog = CreateWindowExA(t.exStyle, kestrane::dialog::kDialogClassName, kestrane::dialog::Narrow(t.title).c_str(),
                                   style, originX + toX(t.x), originY + toY(t.y), toX(t.cx) + left + right,
                                   toY(t.cy) + top + bottom, owner, nullptr, instance, nullptr);
     if (!dialog) return -1;

@@ -12,7 +12,7 @@
 
 namespace kestrane::dialog {
 
-extern const char DIALOG_CLASS[];
+extern const char kDialogClassName[];
 
 // A dialog's part of its window record.
 struct DialogState : platform::WindowExtension {
@@ -24,7 +24,7 @@ struct DialogState : platform::WindowExtension {
 
 // Registers the dialog class and the control classes.
 void RegisterDialogClasses(HINSTANCE instance);
-// Makes `window` (of DIALOG_CLASS) a dialog run by `procedure`.
+// Makes `window` (of kDialogClassName) a dialog run by `procedure`.
 void AttachDialog(HWND window, DLGPROC procedure, std::shared_ptr<gdi::Font> font);
 // Shows the dialog, disables the owner, runs messages until EndDialog and
 // returns its result; the dialog is destroyed then.

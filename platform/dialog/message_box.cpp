@@ -56,7 +56,7 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
         cx = o->x + o->width / 2;
         cy = o->y + o->height / 2;
     }
-    HWND box = CreateWindowExA(0, DIALOG_CLASS, caption ? caption : "Error", style, std::max(0, cx - width / 2),
+    HWND box = CreateWindowExA(0, kDialogClassName, caption ? caption : "Error", style, std::max(0, cx - width / 2),
                                std::max(0, cy - height / 2), width, height, owner, nullptr, instance, nullptr);
     if (!box) return 0;
     AttachDialog(box, MessageBoxProc, font);

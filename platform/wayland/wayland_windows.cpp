@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "shared_unix/owned_records.h"
+
 namespace kestrane::platform {
 
 namespace {
@@ -188,8 +190,7 @@ void WaylandDisplay::WindowDestroyed(WindowRecord& window) {
     UnmapToplevel(*n);
     ReleaseBuffers(n->pool);
     window.backendData = nullptr;
-    auto& natives = connection_->natives;
-    natives.erase(std::find_if(natives.begin(), natives.end(), [&](const auto& native) { return native.get() == n; }));
+    EraseOwned(connection_->natives, n);
     wl_display_flush(connection_->display);
 }
 

@@ -10,8 +10,20 @@
 #include <string>
 
 #include "core/input.h"
+#include "shared_unix/owned_records.h"
 
 namespace kestrane::platform {
+
+namespace {
+
+// _MOTIF_WM_HINTS, as window managers read it: flags, functions,
+// decorations, input mode, status. The flag says the decorations field is
+// given; the decorations field asks for none.
+constexpr int kMotifHintsLength = 5;
+constexpr long kMotifHintsDecorationsGiven = 2;
+constexpr long kNoDecorations[kMotifHintsLength] = {kMotifHintsDecorationsGiven, 0, 0, 0, 0};
+
+}  // namespace
 
 void X11Display::WindowCreated(WindowRecord& window) {
     if (!window.surface) return;  // draws into an ancestor's pixels
@@ -74,9 +86,8 @@ void X11Display::WindowCreated(WindowRecord& window) {
             // A dialog draws its own frame and caption: the window manager
             // adds none, keeps it at its size and place, and asks it to close
             // through its close box.
-            const long hints[5] = {2 /* decorations given */, 0, 0 /* no decorations */, 0, 0};
             XChangeProperty(d, native->xid, connection_->motifHints, connection_->motifHints, 32, PropModeReplace,
-                            reinterpret_cast<const unsigned char*>(hints), 5);
+                            reinterpret_cast<const unsigned char*>(kNoDecorations), kMotifHintsLength);
             XSizeHints size{};
             size.flags = USPosition | PPosition | PMinSize | PMaxSize;
             size.x = x;
@@ -169,8 +180,7 @@ void X11Display::WindowDestroyed(WindowRecord& window) {
     }
     trap.Release();
     window.backendData = nullptr;
-    auto& natives = connection_->natives;
-    natives.erase(std::find_if(natives.begin(), natives.end(), [&](const auto& n) { return n.get() == native; }));
+    EraseOwned(connection_->natives, native);
 }
 
 void X11Display::WindowRaised(WindowRecord& window) {
