@@ -66,7 +66,16 @@ TEST(FontOpen, DialogFaceNamesShareOneRealSansSerifFont) {
     const std::shared_ptr<Font> bold = Font::Open("MS Sans Serif", 8, true);
     EXPECT_NE(bold, font);
     EXPECT_EQ(Font::Open("Tahoma", 8, true), bold);
-    EXPECT_GT(bold->Width("Cancel"), font->Width("Cancel"));
+    // Bold shows in heavier strokes, whatever the system's sans-serif font
+    // is; its advances need not grow (Noto Sans gives bold and regular
+    // "Cancel" the same 34 pixels at 8 points).
+    auto ink = [](const Font& f) {
+        Canvas canvas(80, 24);
+        const Surface s = canvas.surface();
+        f.Draw(s, SurfaceBounds(s), 2, 18, "Cancel", kInk);
+        return canvas.InkCount();
+    };
+    EXPECT_GT(ink(*bold), ink(*font));
 }
 
 TEST(FontOpen, SizesAreClampedAndOrdered) {

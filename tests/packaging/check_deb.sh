@@ -20,6 +20,9 @@
 # lock, so they never overlap.
 set -uo pipefail
 export LC_ALL=C
+# shellcheck source-path=SCRIPTDIR source=../lib/checks.sh
+source "$(dirname "$0")/../lib/checks.sh"
+pass_word=ok
 
 readonly LOCK_FILE=/run/lock/kestrane-xscreensaver-test.lock
 # Survives a run that was killed before it could clean up.
@@ -54,10 +57,6 @@ for tool in lintian:lintian man:man-db flock:util-linux; do
   command -v "${tool%%:*}" >/dev/null ||
     { echo "FAIL: no ${tool%%:*} (Debian package ${tool##*:}); scripts/package.sh installs it" >&2; exit 1; }
 done
-
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-pass() { echo "ok: $*"; }
 
 package=$(dpkg-deb -f "$deb" Package)
 version=$(dpkg-deb -f "$deb" Version)
@@ -137,7 +136,7 @@ cleanup() {
   local status=$?
   trap - EXIT INT TERM
   undo_install
-  if ((failures)) || ((status != 0)); then
+  if ((failed)) || ((status != 0)); then
     echo "check_deb: failed"
     exit 1
   fi

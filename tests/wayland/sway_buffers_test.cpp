@@ -9,7 +9,7 @@
 #include <sstream>
 #include <thread>
 
-#include "sway_harness.h"
+#include "sway_test.h"
 
 namespace waylandtest {
 namespace {

@@ -4,8 +4,8 @@
 // keyboard do with it.
 #include <thread>
 
-#include "headless_dialog.h"
-#include "sway_harness.h"
+#include "support/e2e/headless_dialog.h"
+#include "sway_test.h"
 
 namespace waylandtest {
 namespace {
@@ -26,7 +26,7 @@ protected:
             const Rect r = windows[0];
             Image picture = ScreenshotOf(r);
             if (r.x == last.x && r.y == last.y && r.width == last.width && picture == lastPicture &&
-                x11test::CountColoured(picture) > 0) {
+                e2e::CountColoured(picture) > 0) {
                 return r;
             }
             last = r;
@@ -49,7 +49,7 @@ TEST_P(SwayDialog, LooksAsTheHeadlessDisplayDrawsIt) {
     WriteSpeed(26);
     auto program = Launch({});
     const Rect r = OpenDialog(*program);
-    const x11test::DialogPicture expected = x11test::HeadlessSettingsDialog(kWidth, kHeight, 26);
+    const e2e::DialogPicture expected = e2e::HeadlessSettingsDialog(kWidth, kHeight, 26);
     EXPECT_EQ(r.width, expected.width);
     EXPECT_EQ(r.height, expected.height);
     const Image picture = ScreenshotOf(r);
@@ -61,10 +61,10 @@ TEST_P(SwayDialog, LooksAsTheHeadlessDisplayDrawsIt) {
         }
     }
     EXPECT_TRUE(picture == headless) << "the dialog on sway differs from the headless one";
-    RunClient({"wtype", "-k", "Escape"});
+    RunTool({"wtype", "-k", "Escape"});
     auto status = program->WaitForExit(milliseconds(3000));
     ASSERT_TRUE(status);
-    EXPECT_TRUE(x11test::ExitedWith(*status, 0)) << x11test::DescribeStatus(*status);
+    EXPECT_TRUE(e2e::ExitedWith(*status, 0)) << e2e::DescribeStatus(*status);
 }
 
 class SwaySettings : public SwayDialog {};
@@ -75,15 +75,15 @@ TEST_P(SwayDialog, ThreeClicksOnTheRightArrowAndEnterStore29) {
     WriteSpeed(26);
     auto program = Launch({});
     const Rect r = OpenDialog(*program);
-    const x11test::DialogPicture layout = x11test::HeadlessSettingsDialog(kWidth, kHeight, 26);
+    const e2e::DialogPicture layout = e2e::HeadlessSettingsDialog(kWidth, kHeight, 26);
     for (int i = 0; i < 3; ++i) {
         Click(r.x + layout.rightArrowX, r.y + layout.rightArrowY);
         std::this_thread::sleep_for(milliseconds(100));
     }
-    RunClient({"wtype", "-k", "Return"});
+    RunTool({"wtype", "-k", "Return"});
     auto status = program->WaitForExit(milliseconds(3000));
     ASSERT_TRUE(status) << "Enter did not close the dialog";
-    EXPECT_TRUE(x11test::ExitedWith(*status, 0)) << x11test::DescribeStatus(*status);
+    EXPECT_TRUE(e2e::ExitedWith(*status, 0)) << e2e::DescribeStatus(*status);
     EXPECT_EQ(SettingsText(), "Speed=29\n");
 }
 
@@ -94,12 +94,12 @@ TEST_F(SwaySettings, EscapeLeavesTheFileAsItWas) {
     const std::string before = SettingsText();
     auto program = Launch({"/c"});
     const Rect r = OpenDialog(*program);
-    const x11test::DialogPicture layout = x11test::HeadlessSettingsDialog(kWidth, kHeight, 12);
+    const e2e::DialogPicture layout = e2e::HeadlessSettingsDialog(kWidth, kHeight, 12);
     Click(r.x + layout.rightArrowX, r.y + layout.rightArrowY);
-    RunClient({"wtype", "-k", "Escape"});
+    RunTool({"wtype", "-k", "Escape"});
     auto status = program->WaitForExit(milliseconds(3000));
     ASSERT_TRUE(status);
-    EXPECT_TRUE(x11test::ExitedWith(*status, 0)) << x11test::DescribeStatus(*status);
+    EXPECT_TRUE(e2e::ExitedWith(*status, 0)) << e2e::DescribeStatus(*status);
     EXPECT_EQ(SettingsText(), before);
 }
 
@@ -112,7 +112,7 @@ TEST_F(SwaySettings, ClosedByTheCompositorLikeTheCloseBox) {
     Swaymsg({"[app_id=kestrane]", "kill"});
     auto status = program->WaitForExit(milliseconds(3000));
     ASSERT_TRUE(status) << "the dialog did not close";
-    EXPECT_TRUE(x11test::ExitedWith(*status, 0)) << x11test::DescribeStatus(*status);
+    EXPECT_TRUE(e2e::ExitedWith(*status, 0)) << e2e::DescribeStatus(*status);
     EXPECT_EQ(SettingsText(), before);
 }
 
@@ -122,18 +122,18 @@ TEST_F(SwaySettings, HelpShowsTheMessageBoxAndTheDialogStays) {
     WriteSpeed(26);
     auto program = Launch({});
     OpenDialog(*program);
-    RunClient({"wtype", "-k", "F1"});
+    RunTool({"wtype", "-k", "F1"});
     ASSERT_TRUE(WaitForWindows("Kestrane", 1, milliseconds(3000))) << "no message box";
     std::this_thread::sleep_for(milliseconds(300));  // its first picture
     SaveScreenshot("sway-help-message.png", Screenshot("HEADLESS-1"));
-    RunClient({"wtype", "-k", "Return"});
+    RunTool({"wtype", "-k", "Return"});
     EXPECT_TRUE(WaitForWindows("Kestrane", 0, milliseconds(3000)));
     EXPECT_TRUE(program->Running());
     EXPECT_EQ(WindowsTitled(kTitle).size(), 1u);
-    RunClient({"wtype", "-k", "Escape"});
+    RunTool({"wtype", "-k", "Escape"});
     auto status = program->WaitForExit(milliseconds(3000));
     ASSERT_TRUE(status);
-    EXPECT_TRUE(x11test::ExitedWith(*status, 0)) << x11test::DescribeStatus(*status);
+    EXPECT_TRUE(e2e::ExitedWith(*status, 0)) << e2e::DescribeStatus(*status);
 }
 
 }  // namespace

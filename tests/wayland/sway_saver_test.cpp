@@ -9,7 +9,8 @@
 #include <ctime>
 #include <thread>
 
-#include "sway_harness.h"
+#include "support/e2e/headless_frames.h"
+#include "sway_test.h"
 
 namespace waylandtest {
 namespace {
@@ -31,7 +32,7 @@ protected:
         auto saver = Launch({"/s"}, env);
         const bool shown =
             shell == Shell::Layer
-                ? x11test::WaitUntil([&] { return x11test::CountNonBlack(Screenshot("HEADLESS-1")) == 0; },
+                ? e2e::WaitUntil([&] { return e2e::CountNonBlack(Screenshot("HEADLESS-1")) == 0; },
                                      milliseconds(5000), milliseconds(50))
                 : WaitForWindows(kTitle, windows, milliseconds(5000));
         EXPECT_TRUE(shown) << "the saver did not show; stderr:\n" << saver->Stderr();
@@ -40,7 +41,7 @@ protected:
         return saver;
     }
     bool WaitForLines() {
-        return x11test::WaitUntil([&] { return x11test::CountColoured(Screenshot("HEADLESS-1")) > 0; },
+        return e2e::WaitUntil([&] { return e2e::CountColoured(Screenshot("HEADLESS-1")) > 0; },
                                   milliseconds(5000), milliseconds(100));
     }
 
@@ -50,7 +51,7 @@ protected:
     void ExpectHeadlessFrame(Process& saver, int speed, const std::string& screenshotName) {
         for (int attempt = 0; attempt < 3; ++attempt) {
             ASSERT_TRUE(WaitForLines()) << "no lines on the output";
-            const int64_t elapsed = x11test::MsSince(shownAt_);
+            const int64_t elapsed = e2e::MsSince(shownAt_);
             ASSERT_TRUE(saver.Stop());
             std::this_thread::sleep_for(milliseconds(150));
             const Image shot = Screenshot("HEADLESS-1");
@@ -58,7 +59,7 @@ protected:
             SaveScreenshot(screenshotName, shot);
             ASSERT_EQ(shot.width, kWidth);
             ASSERT_EQ(shot.height, kHeight);
-            x11test::HeadlessSearch search;
+            e2e::HeadlessSearch search;
             search.renderer = KESTRANE_WAYLAND_RENDERER;
             search.workDir = WorkDir();
             search.width = kWidth;
@@ -68,7 +69,7 @@ protected:
             search.expectedMs = uint64_t(elapsed);
             search.untilMs = uint64_t(elapsed) + 3000;
             std::string error;
-            auto match = x11test::FindHeadlessFrame(shot, search, &error);
+            auto match = e2e::FindHeadlessFrame(shot, search, &error);
             ASSERT_TRUE(error.empty()) << error;
             if (match) return;
         }
@@ -128,7 +129,7 @@ TEST_P(SwaySaverShell, CoversEveryOutputTheOthersBlack) {
     ASSERT_TRUE(WaitForLines());
     const Image other = Screenshot("HEADLESS-2");
     ASSERT_EQ(other.width, 800);
-    EXPECT_EQ(x11test::CountNonBlack(other), 0) << "the second output is not black";
+    EXPECT_EQ(e2e::CountNonBlack(other), 0) << "the second output is not black";
     SaveScreenshot(std::string("sway-two-outputs-") + ShellName(GetParam()) + ".png", Screenshot(""));
     EXPECT_TRUE(saver->Running());
 }
@@ -150,7 +151,7 @@ TEST_P(SwaySaverShell, ASecondSaverEndsAtOnce) {
     auto second = Launch({"/s"});
     auto status = second->WaitForExit(milliseconds(2000));
     ASSERT_TRUE(status) << "the second saver still runs";
-    EXPECT_TRUE(x11test::ExitedWith(*status, 0)) << x11test::DescribeStatus(*status);
+    EXPECT_TRUE(e2e::ExitedWith(*status, 0)) << e2e::DescribeStatus(*status);
     if (GetParam() == Shell::Xdg) {
         EXPECT_EQ(WindowsTitled(kTitle).size(), 1u);
     }
@@ -177,10 +178,10 @@ TEST_F(SwaySaver, OnTheOverlayAnotherWindowNeitherCoversItNorTakesTheKeyboard) {
         for (int x = kWidth / 2 - 100; x < kWidth / 2 + 100; ++x) grey += shot.At(x, y) == 0xC0C0C0;
     }
     EXPECT_LT(grey, 200) << "the dialog shows over the saver";
-    RunClient({"wtype", "a"});
+    RunTool({"wtype", "a"});
     auto status = saver->WaitForExit(milliseconds(3000));
     ASSERT_TRUE(status) << "the key did not reach the saver";
-    EXPECT_TRUE(x11test::ExitedWith(*status, 0)) << x11test::DescribeStatus(*status);
+    EXPECT_TRUE(e2e::ExitedWith(*status, 0)) << e2e::DescribeStatus(*status);
 }
 
 // What ends the saver, each as a user (or the session) does it.
@@ -190,7 +191,7 @@ struct Ending {
 };
 
 const Ending kEndings[] = {
-    {"Key", [](SwayTest& t, Process&) { t.RunClient({"wtype", "a"}); }},
+    {"Key", [](SwayTest& t, Process&) { t.RunTool({"wtype", "a"}); }},
     {"PointerMotion",
      [](SwayTest& t, Process&) {
          // The first position is where the pointer is seen; only a move
@@ -213,7 +214,7 @@ TEST_P(SwaySaverEnds, Ends) {
     ending.act(*this, *saver);
     auto status = saver->WaitForExit(milliseconds(3000));
     ASSERT_TRUE(status) << "the saver still runs";
-    EXPECT_TRUE(x11test::ExitedWith(*status, 0)) << x11test::DescribeStatus(*status) << "\n" << saver->Stderr();
+    EXPECT_TRUE(e2e::ExitedWith(*status, 0)) << e2e::DescribeStatus(*status) << "\n" << saver->Stderr();
     if (shell == Shell::Xdg) {
         EXPECT_TRUE(WaitForWindows(kTitle, 0, milliseconds(2000)));
     }
@@ -235,7 +236,7 @@ TEST_F(SwaySaver, AsAWindowItEndsWhenTheFocusGoesElsewhere) {
     Swaymsg({"workspace", "9"});
     auto status = saver->WaitForExit(milliseconds(3000));
     ASSERT_TRUE(status) << "the saver still runs";
-    EXPECT_TRUE(x11test::ExitedWith(*status, 0)) << x11test::DescribeStatus(*status);
+    EXPECT_TRUE(e2e::ExitedWith(*status, 0)) << e2e::DescribeStatus(*status);
 }
 
 }  // namespace

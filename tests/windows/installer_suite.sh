@@ -12,6 +12,8 @@
 # per check and closes with "N passed, M failed"; the exit status is 1 if
 # any check failed.
 set -uo pipefail
+# shellcheck source-path=SCRIPTDIR source=../lib/checks.sh
+source "$(dirname "$0")/../lib/checks.sh"
 
 work=$(realpath -m "$1")
 dist=$(realpath "$2")
@@ -23,21 +25,8 @@ rm -f "$shots"/*.png
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 
-passed=0
-failed=0
-label=""
-pids=()
-
 # The current label as part of a file name.
 tag() { tr -cs 'A-Za-z0-9' '-' <<<"$label" | sed 's/-$//'; }
-
-pass() { echo "PASS $label: $1"; passed=$((passed + 1)); }
-fail() { echo "FAIL $label: $1${2:+ ($2)}"; failed=$((failed + 1)); }
-check() {  # check <name> <detail-if-failed> <command>...
-    local name=$1 detail=$2
-    shift 2
-    if "$@"; then pass "$name"; else fail "$name" "$detail"; fi
-}
 
 # Debian's wine command runs programs in a prefix's system folder, its own
 # reg.exe included, as 32-bit ones, which see SysWOW64 there and the 32-bit
@@ -60,32 +49,6 @@ if [ -z "$version" ] || [ ! -f "$setup" ]; then
 fi
 
 # --- helpers ------------------------------------------------------------------
-
-# wait_until <seconds> <command>...: true once the command succeeds.
-wait_until() {
-    local deadline=$((SECONDS + $1))
-    shift
-    until "$@"; do
-        ((SECONDS >= deadline)) && return 1
-        sleep 0.1
-    done
-}
-
-ends_within() {  # ends_within <pid> <seconds>; the exit status is then in $status
-    local pid=$1
-    wait_until "$2" eval "! kill -0 $pid 2>/dev/null" || return 1
-    wait "$pid"
-    status=$?
-    return 0
-}
-
-stop_all() {
-    local pid
-    for pid in "${pids[@]}"; do
-        kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
-    done
-    pids=()
-}
 
 # reg_value <key> <name> [<option>]: prints the value's data (a DWORD as
 # 0x...); fails when there is no such value.
@@ -139,7 +102,7 @@ uninstall_silently() {
     local t0=$SECONDS
     # shellcheck disable=SC2086
     wine "${BASH_REMATCH[1]}" ${BASH_REMATCH[2]} >"$work/$(tag)-uninstall.txt" 2>&1
-    wait_until 20 all_gone
+    wait_for 20000 all_gone
     uninstall_seconds=$((SECONDS - t0))
 }
 
@@ -172,7 +135,7 @@ install_by_pages() {
     wine "$setup" >"$work/$(tag)-setup.txt" 2>&1 &
     setup_pid=$!
     pids+=("$setup_pid")
-    if ! wait_until 20 find_window || ! wait_until 10 panel dark; then
+    if ! wait_for 20000 find_window || ! wait_for 10000 panel dark; then
         pages_problem="no welcome page"
         return 1
     fi
@@ -180,9 +143,9 @@ install_by_pages() {
     # The pointer over the window's text gives it the keyboard on a server
     # with no window manager.
     xdotool mousemove $((X + WIDTH * 2 / 3)) $((Y + HEIGHT / 3)) sleep 0.3 key Return
-    if ! wait_until 10 panel light; then pages_problem="no licence page"; return 1; fi
+    if ! wait_for 10000 panel light; then pages_problem="no licence page"; return 1; fi
     xdotool key Return
-    if ! wait_until 30 panel dark; then pages_problem="no finish page"; return 1; fi
+    if ! wait_for 30000 panel dark; then pages_problem="no finish page"; return 1; fi
     import -window root "$shots/$(tag)-finish.png"
     # shellcheck disable=SC2086
     xdotool key $finish_keys
@@ -330,7 +293,7 @@ if ((ok64 == 0)); then
         import -window root "$shots/win64-current-s.png" &&
             (($(convert "$shots/win64-current-s.png" -fill white +opaque black -format '%[fx:round(mean*w*h)]' info:) >= 20))
     }
-    if wait_until 8 lit; then
+    if wait_for 8000 lit; then
         xdotool key space
         if ends_within "$saver" 5; then
             pass "\"$current /s\" started by a 64-bit program draws ($shots/win64-current-s.png) and ends on a key"
@@ -408,5 +371,4 @@ else
 fi
 
 echo "installer: screenshots in $shots"
-echo "$passed passed, $failed failed"
-((failed == 0))
+summary

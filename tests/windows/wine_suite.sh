@@ -23,24 +23,11 @@ set -uo pipefail
 work=$(realpath -m "$1")
 shift
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source-path=SCRIPTDIR source=../lib/checks.sh
+source "$here/../lib/checks.sh"
 shots="$work/screenshots"
 mkdir -p "$shots"
 rm -f "$shots"/*.png
-
-passed=0
-failed=0
-skipped=0
-label=""
-pids=()
-
-pass() { echo "PASS $label: $1"; passed=$((passed + 1)); }
-fail() { echo "FAIL $label: $1${2:+ ($2)}"; failed=$((failed + 1)); }
-skip() { echo "SKIP $label: $1 ($2)"; skipped=$((skipped + 1)); }
-check() {  # check <name> <detail-if-failed> <command>...
-    local name=$1 detail=$2
-    shift 2
-    if "$@"; then pass "$name"; else fail "$name" "$detail"; fi
-}
 
 # has_lines <text> <line>...: every line is in the text, whole.
 has_lines() {
@@ -60,32 +47,6 @@ start() {
     started=$!
     pids+=("$started")
 }
-
-# ends_within <pid> <seconds>: true when the process has ended by then; its
-# exit status is then in $status.
-ends_within() {
-    local pid=$1 deadline=$((SECONDS + $2))
-    while kill -0 "$pid" 2>/dev/null; do
-        ((SECONDS >= deadline)) && return 1
-        sleep 0.05
-    done
-    wait "$pid"
-    status=$?
-    return 0
-}
-
-running() { kill -0 "$1" 2>/dev/null; }
-
-stop_all() {
-    local pid
-    for pid in "${pids[@]}"; do
-        kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
-    done
-    pids=()
-}
-
-# Milliseconds since the epoch, to tell how quickly something ended.
-now_ms() { date +%s%3N; }
 
 # --- the screen ---------------------------------------------------------------
 
@@ -532,9 +493,4 @@ fi
 
 stop_all
 echo "windows: screenshots in $shots"
-if ((skipped)); then
-    echo "$passed passed, $failed failed, $skipped skipped"
-else
-    echo "$passed passed, $failed failed"
-fi
-((failed == 0))
+summary

@@ -1,6 +1,6 @@
 // The full-screen saver (/s) on a real X server: what it covers, what it
 // holds, what it draws, and what ends it.
-#include "x11_harness.h"
+#include "x11_test.h"
 
 #include <X11/extensions/Xfixes.h>
 

@@ -5,7 +5,7 @@
 #include <ostream>
 #include <thread>
 
-#include "x11_harness.h"
+#include "x11_test.h"
 
 namespace x11test {
 namespace {

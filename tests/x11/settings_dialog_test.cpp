@@ -1,12 +1,9 @@
 // The settings dialog on a real X display: it opens with no argument, looks
 // exactly as the headless display draws it, and keeps what the mouse and the
 // keyboard do with it.
-#include <fstream>
-#include <sstream>
 #include <thread>
 
-#include "headless_dialog.h"
-#include "x11_harness.h"
+#include "x11_test.h"
 
 #include <X11/Xutil.h>
 
@@ -35,12 +32,6 @@ protected:
             },
             timeout);
         return found;
-    }
-    std::string SettingsText() {
-        std::ifstream in(WorkDir() + "/config/kestrane/control.ini", std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
     }
     // Waits until the window's picture stops changing, and returns it.
     Image Settled(Window window) {

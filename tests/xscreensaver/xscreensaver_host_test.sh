@@ -21,6 +21,8 @@
 # otherwise.
 set -uo pipefail
 export LC_ALL=C
+# shellcheck source-path=SCRIPTDIR source=../lib/checks.sh
+source "$(dirname "$0")/../lib/checks.sh"
 
 readonly SKIP=77
 readonly TEST_USER=kestrane-xss
@@ -72,26 +74,11 @@ shots="$out/screenshots"
 logs="$out/logs/$hack"
 rm -rf "$logs" "$shots/$hack"-*.png
 mkdir -p "$logs" "$shots"
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-# Stops the run: what follows depends on this step.
-die() { echo "FAIL: $*"; failures=$((failures + 1)); exit 1; }
 note() { printf '%6s ms  %s\n' "$(($(now_ms) - started_ms))" "$*"; }
-
-now_ms() { local t=${EPOCHREALTIME/./}; echo $((10#$t / 1000)); }
 started_ms=$(now_ms)
 
 # hold_until <ms>: sleeps until now_ms reaches it.
 hold_until() { while (($(now_ms) < $1)); do sleep 0.1; done; }
-
-# wait_for <milliseconds> <command...>: polls until the command succeeds.
-wait_for() {
-  local deadline=$(($(now_ms) + $1)); shift
-  until "$@"; do
-    (($(now_ms) >= deadline)) && return 1
-    sleep 0.05
-  done
-}
 
 # ---------------------------------------------------------------- clean-up
 work="" xvfb_pid="" daemon_pid="" settings_pids=()
@@ -135,7 +122,7 @@ cleanup() {
   [[ -n "$xvfb_pid" ]] && stop_pids "$xvfb_pid"
   undo_install
   [[ -n "$work" ]] && rm -rf "$work"
-  if ((failures)) || ((status != 0 && status != SKIP)); then
+  if ((failed)) || ((status != 0 && status != SKIP)); then
     echo "logs: $logs; screenshots: $shots"
     exit 1
   fi
@@ -473,8 +460,8 @@ $stderr"
   fi
 done
 
-if ((failures)); then
-  echo "$failures check(s) failed"
+if ((failed)); then
+  echo "$failed check(s) failed"
 else
   note "all checks passed"
 fi

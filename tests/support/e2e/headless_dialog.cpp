@@ -1,4 +1,4 @@
-#include "headless_dialog.h"
+#include "support/e2e/headless_dialog.h"
 
 #include <windows.h>
 
@@ -14,7 +14,7 @@
 #include "resources/resource.h"
 #include "subset/subset.h"
 
-namespace x11test {
+namespace e2e {
 namespace {
 
 DialogPicture* g_picture = nullptr;
@@ -67,4 +67,4 @@ DialogPicture HeadlessSettingsDialog(int screenWidth, int screenHeight, int spee
     return picture;
 }
 
-}  // namespace x11test
+}  // namespace e2e

@@ -1,12 +1,13 @@
-// The settings dialog as the headless display draws it, for holding the X11
-// program's picture against. Kept apart from Xlib: this side speaks Win32.
-#ifndef KESTRANE_TESTS_X11_HEADLESS_DIALOG_H
-#define KESTRANE_TESTS_X11_HEADLESS_DIALOG_H
+// The settings dialog as the headless display draws it, for holding the
+// picture that X11 or Wayland shows against. Kept apart from the displays'
+// own headers: this side speaks Win32.
+#ifndef KESTRANE_TESTS_E2E_HEADLESS_DIALOG_H
+#define KESTRANE_TESTS_E2E_HEADLESS_DIALOG_H
 
 #include <cstdint>
 #include <vector>
 
-namespace x11test {
+namespace e2e {
 
 struct DialogPicture {
     int x = 0, y = 0, width = 0, height = 0;  // the dialog's window rectangle on the screen
@@ -18,6 +19,6 @@ struct DialogPicture {
 // The settings dialog showing `speed`, on a headless screen of this size.
 DialogPicture HeadlessSettingsDialog(int screenWidth, int screenHeight, int speed);
 
-}  // namespace x11test
+}  // namespace e2e
 
 #endif
