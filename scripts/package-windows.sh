@@ -9,7 +9,8 @@
 #   scripts/package-windows.sh [out-dir]     (default: dist/)
 #
 # Installs what is missing: the MinGW-w64 cross compilers, NSIS and zip.
-# The version is the one in CMakeLists.txt's project().
+# The version is the one in CMakeLists.txt's project(), as the builds were
+# configured with it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$PWD
@@ -22,21 +23,21 @@ packages=(
 source scripts/lib/packages.sh
 ensure_packages package-windows "${packages[@]}"
 
-version=$(sed -n 's/^project(kestrane VERSION \([0-9][0-9.]*\).*/\1/p' CMakeLists.txt)
-if [ -z "$version" ]; then
-  echo "package-windows: no version in CMakeLists.txt's project()" >&2
-  exit 1
-fi
-# Windows version resources have four numbers.
-vi_version=$version
-while [ "$(tr -cd . <<<"$vi_version" | wc -c)" -lt 3 ]; do vi_version+=.0; done
-
 for arch in win32:i686 win64:x86_64; do
   tree=build-${arch%%:*}
   cmake -S . -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-w64-${arch#*:}.cmake" >/dev/null
   cmake --build "$tree" --target kestrane >/dev/null
 done
+# The installer and the zip take their version from the builds they hold,
+# so they name the one in the programs' version resources.
+source scripts/lib/version.sh
+version=$(project_version build-win64)
+if [[ "$(project_version build-win32)" != "$version" ]]; then
+  echo "package-windows: build-win32 and build-win64 were configured with different versions" >&2
+  exit 1
+fi
+vi_version=$(windows_version "$version")
 for expect in "build-win64/kestrane.scr:PE32+ executable (GUI) x86-64" "build-win32/kestrane.scr:PE32 executable (GUI) Intel 80386"; do
   if ! file -b "${expect%%:*}" | grep -q "^${expect#*:}"; then
     echo "package-windows: ${expect%%:*} is not a ${expect#*:}: $(file -b "${expect%%:*}")" >&2

@@ -26,15 +26,14 @@ ensure_packages package build-essential dpkg-dev debhelper fakeroot
 ensure_packages package lintian man-db
 
 # The package's upstream version is the program's own (project(VERSION)),
-# which is also what `kestrane --version` prints.
+# which is also what `kestrane --version` prints. debian/changelog and the
+# man pages spell it out: they must agree before anything is built.
+source scripts/lib/version.sh
+ensure_packages package cmake
+project=$(project_version)
+cmake -DVERSION="$project" -DSOURCE_DIR="$root" -P cmake/check_version_literals.cmake >/dev/null
 version=$(dpkg-parsechangelog -l debian/changelog -S Version)
 upstream=${version%-*}
-cmake_version=$(sed -nE 's/^project\(kestrane VERSION ([0-9.]+).*/\1/p' CMakeLists.txt)
-if [[ "$upstream" != "$cmake_version" ]]; then
-  echo "package: debian/changelog is at $version but CMakeLists.txt says $cmake_version;" \
-       "add a debian/changelog entry for $cmake_version-1 (dch -v $cmake_version-1)" >&2
-  exit 1
-fi
 arch=$(dpkg-architecture -qDEB_HOST_ARCH)
 deb=kestrane_${version}_${arch}.deb
 

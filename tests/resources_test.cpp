@@ -802,6 +802,60 @@ TEST(VersionResource, TranslationsAreNeutralAndUsEnglishInUnicode) {
     for (size_t i = 0; i < 4; ++i) EXPECT_EQ(U16At(translation->value, 2 * i), expected[i]) << "word " << i;
 }
 
+// Every version the resources show comes from project(VERSION), the one
+// --version prints: a number typed into kestrane.rc or the manifest by hand
+// shows here as soon as the version moves on.
+TEST(VersionResource, AboutBoxVersionInfoAndManifestCarryTheProgramsVersion) {
+    const std::string version = KESTRANE_VERSION;
+    std::vector<uint32_t> parts;
+    std::string dotted, commas;
+    for (size_t at = 0; at <= version.size();) {
+        const size_t dot = std::min(version.find('.', at), version.size());
+        parts.push_back(static_cast<uint32_t>(std::stoul(version.substr(at, dot - at))));
+        at = dot + 1;
+    }
+    parts.resize(4, 0);
+    for (uint32_t part : parts) {
+        dotted += (dotted.empty() ? "" : ".") + std::to_string(part);
+        commas += (commas.empty() ? "" : ", ") + std::to_string(part);
+    }
+
+    const std::u16string aboutText = LoadDialog("ABOUT").items.at(1).title.text;
+    const std::u16string versionLine = u"\nVersion " + std::u16string(version.begin(), version.end()) + u"\n";
+    EXPECT_NE(aboutText.find(versionLine), std::u16string::npos) << Describe(Text(aboutText));
+
+    const VersionBlock root = LoadVersion();
+    ASSERT_EQ(root.value.size(), 52u);
+    const struct {
+        const char* field;
+        size_t offset;
+        uint32_t value;
+    } fields[] = {
+        {"file version, high", 8, parts[0] << 16 | parts[1]},
+        {"file version, low", 12, parts[2] << 16 | parts[3]},
+        {"product version, high", 16, parts[0] << 16 | parts[1]},
+        {"product version, low", 20, parts[2] << 16 | parts[3]},
+    };
+    for (const auto& f : fields) EXPECT_EQ(U32At(root.value, f.offset), f.value) << f.field;
+    const VersionBlock* strings = root.Child(u"StringFileInfo");
+    ASSERT_NE(strings, nullptr);
+    for (const VersionBlock& table : strings->children) {
+        for (const std::u16string key : {u"FileVersion", u"ProductVersion"}) {
+            const VersionBlock* value = table.Child(key);
+            ASSERT_NE(value, nullptr) << Describe(Text(table.key)) << " " << Describe(Text(key));
+            EXPECT_TRUE(value->text == std::u16string(commas.begin(), commas.end()))
+                << Describe(Text(table.key)) << " " << Describe(Text(key)) << ": " << Describe(Text(value->text));
+        }
+    }
+
+    const Bytes manifestBytes = ResourceBytes(Main(), MAKEINTRESOURCEA(CREATEPROCESS_MANIFEST_RESOURCE_ID), RT_MANIFEST);
+    const std::string manifest(manifestBytes.begin(), manifestBytes.end());
+    const size_t identity = manifest.find("<assemblyIdentity ");
+    ASSERT_NE(identity, std::string::npos) << manifest;
+    const std::string identityTag = manifest.substr(identity, manifest.find('>', identity) - identity);
+    EXPECT_NE(identityTag.find(" version=\"" + dotted + "\""), std::string::npos) << identityTag;
+}
+
 // --- Damaged resource files -------------------------------------------------
 
 TEST(ResourceBlob, RejectsWhatIsNoResourceFile) {

@@ -7,6 +7,7 @@
 #               each with its type and mode, and nothing else
 #   install     dpkg -i installs it (its dependencies must be there already),
 #               the installed programs answer --version, man finds the pages
+#               and they name the package's upstream version
 #   purge       dpkg -P leaves nothing behind: /usr, /etc and /var/lib list
 #               the same paths before the install and after the purge
 #
@@ -204,6 +205,12 @@ for page in kestrane:/usr/share/man/man6/kestrane.6.gz kestrane-render:/usr/shar
   got=$(env -u MANPATH man -w "${page%%:*}" 2>&1)
   if [[ "$got" == "${page#*:}" ]]; then
     pass "man -w ${page%%:*}: $got"
+    th=$(zcat "$got" | grep -m1 '^\.TH ')
+    if grep -qF "\"kestrane $upstream\"" <<<"$th"; then
+      pass "${page%%:*}'s man page is for kestrane $upstream"
+    else
+      fail "${page%%:*}'s man page is not for kestrane $upstream: $th"
+    fi
   else
     fail "man -w ${page%%:*}: \"$got\", expected ${page#*:}$(grep -sl 'path-exclude.*/usr/share/man' \
       /etc/dpkg/dpkg.cfg.d/* | sed 's/^/ (dpkg leaves man pages out: /; s/$/)/')"

@@ -36,6 +36,15 @@ has_lines() {
     for line in "$@"; do grep -qxF "$line" <<<"$text" || return 1; done
 }
 
+# contains <text> <string>...: every string is somewhere in the text.
+contains() {
+    local text=$1 string
+    shift
+    for string in "$@"; do grep -qF -- "$string" <<<"$text" || return 1; done
+}
+
+source "$here/../../scripts/lib/version.sh"
+
 # --- processes ----------------------------------------------------------------
 
 # start <output-file> <program> <argument>...: runs a Windows program in the
@@ -114,6 +123,17 @@ check_binary() {
     dlls=$("$objdump" -p "$scr" | awk '/DLL Name:/ {print $3}' | sort -f | tr '\n' ' ')
     others=$(tr ' ' '\n' <<<"$dlls" | grep -v -i -x -E 'kernel32\.dll|user32\.dll|gdi32\.dll|msvcrt\.dll|' || true)
     check "imports only system DLLs: $dlls" "also $others" test -z "$others"
+    # The version the build was configured with, wherever the resources
+    # show it: windres reads them back out of the program.
+    local version quad resources
+    version=$(project_version "$(dirname "$scr")")
+    quad=$(windows_version "$version")
+    resources=$("${objdump%objdump}windres" -J coff -O rc -i "$scr" 2>&1)
+    check "the About box, the version resource and the manifest say version $version" \
+        "$("${objdump%objdump}windres" -J coff -O rc -i "$scr" | grep -E 'Version [0-9]|VERSION|Version"|version=""' | head -n 4 | tr -s ' \n' ' ')" \
+        contains "$resources" "\\nVersion $version\\n" "FILEVERSION ${quad//./, }" "PRODUCTVERSION ${quad//./, }" \
+        "VALUE \"FileVersion\", \"${quad//./, }\"" "VALUE \"ProductVersion\", \"${quad//./, }\"" \
+        "name=\"\"Kestrane.ScreenSaver\"\" version=\"\"$quad\"\""
     echo "       $(stat -c %s "$scr") bytes: $scr"
 }
 
