@@ -5,7 +5,7 @@
 #   <hack dir>/kestrane                    a relative symbolic link to
 #                                          bin/kestrane, for XScreenSaver
 #   <hack config dir>/kestrane.xml         the hack's settings description
-#   share/man/man6/kestrane.6, share/man/man1/kestrane-render.1
+#   share/man/man6/kestrane.6, share/man/man1/kestrane-render.1 (from docs/man/*.in)
 #
 # Include from the top-level CMakeLists.txt after the programs' targets are
 # defined (kestrane only exists in an X11 build). Provides (cache):
@@ -31,12 +31,17 @@ set(KESTRANE_HACK_CONFIG_DIR share/xscreensaver/config CACHE STRING
 
 set(kestrane_source_root ${CMAKE_CURRENT_LIST_DIR}/..)
 
+# The man pages name the program's version: written from docs/man/*.in.
+foreach(page kestrane.6 kestrane-render.1)
+  configure_file(${kestrane_source_root}/docs/man/${page}.in ${CMAKE_BINARY_DIR}/man/${page} @ONLY)
+endforeach()
+
 install(TARGETS kestrane-render RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${kestrane_source_root}/docs/man/kestrane-render.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${CMAKE_BINARY_DIR}/man/kestrane-render.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 if(TARGET kestrane)
   install(TARGETS kestrane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  install(FILES ${kestrane_source_root}/docs/man/kestrane.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+  install(FILES ${CMAKE_BINARY_DIR}/man/kestrane.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
   install(FILES ${kestrane_source_root}/resources/kestrane.xml DESTINATION ${KESTRANE_HACK_CONFIG_DIR})
 
   # The hack is a link rather than a second copy: one program on the

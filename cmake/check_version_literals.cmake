@@ -4,8 +4,8 @@
 #
 #   debian/changelog   Debian's tools read the newest entry's version as it
 #                      is written: its upstream part must be the program's
-#   docs/man/*.1, *.6  installed exactly as written, so each .TH line names
-#                      "kestrane <version>" itself
+#
+# (The man pages are written from docs/man/*.in with the version filled in.)
 #
 #   cmake -DVERSION=<project version> -DSOURCE_DIR=<source tree> -P check_version_literals.cmake
 #
@@ -35,25 +35,8 @@ if(EXISTS ${changelog})
   endif()
 endif()
 
-file(GLOB man_pages ${SOURCE_DIR}/docs/man/*.[1-9])
-if(NOT man_pages)
-  list(APPEND problems "docs/man/ holds no man page")
-endif()
-foreach(page IN LISTS man_pages)
-  cmake_path(GET page FILENAME name)
-  file(STRINGS ${page} th REGEX "^\\.TH " LIMIT_COUNT 1)
-  if(th MATCHES "\"kestrane ([^\"]*)\"")
-    if(NOT CMAKE_MATCH_1 STREQUAL VERSION)
-      list(APPEND problems
-        "docs/man/${name} names kestrane ${CMAKE_MATCH_1}, not ${VERSION}: change \"kestrane ${CMAKE_MATCH_1}\" in its .TH line (and its date)")
-    endif()
-  else()
-    list(APPEND problems "docs/man/${name}: its .TH line \"${th}\" names no \"kestrane <version>\"")
-  endif()
-endforeach()
-
 if(problems)
   list(JOIN problems "\n  " text)
   message(FATAL_ERROR "project(VERSION) in CMakeLists.txt is ${VERSION}, but\n  ${text}")
 endif()
-message(STATUS "debian/changelog and the man pages name version ${VERSION}")
+message(STATUS "debian/changelog names version ${VERSION}")

@@ -26,8 +26,8 @@ ensure_packages package build-essential dpkg-dev debhelper fakeroot
 ensure_packages package lintian man-db
 
 # The package's upstream version is the program's own (project(VERSION)),
-# which is also what `kestrane --version` prints. debian/changelog and the
-# man pages spell it out: they must agree before anything is built.
+# which is also what `kestrane --version` prints. debian/changelog spells it
+# out: they must agree before anything is built.
 source scripts/lib/version.sh
 ensure_packages package cmake
 project=$(project_version)

@@ -77,12 +77,12 @@ function(check_install label destdir prefix)
     message(FATAL_ERROR "${label}: ${hack} -> ${link_text} leads to ${hack_real}, not ${program_real}")
   endif()
 
-  # Installed exactly as written: the XScreenSaver settings and the
-  # hand-written man pages.
+  # Installed exactly as written: the XScreenSaver settings, and the man
+  # pages as the build wrote them from docs/man/*.in.
   foreach(pair
-      "${config_dir}/kestrane.xml=resources/kestrane.xml"
-      "${man_dir}/man6/kestrane.6=docs/man/kestrane.6"
-      "${man_dir}/man1/kestrane-render.1=docs/man/kestrane-render.1")
+      "${config_dir}/kestrane.xml=${SOURCE_DIR}/resources/kestrane.xml"
+      "${man_dir}/man6/kestrane.6=${BUILD_DIR}/man/kestrane.6"
+      "${man_dir}/man1/kestrane-render.1=${BUILD_DIR}/man/kestrane-render.1")
     string(REPLACE "=" ";" pair "${pair}")
     list(GET pair 0 installed_file)
     list(GET pair 1 source_file)
@@ -90,7 +90,7 @@ function(check_install label destdir prefix)
       message(FATAL_ERROR "${label}: no ${installed_file}; installed: ${found}")
     endif()
     file(READ "${installed_file}" installed)
-    file(READ "${SOURCE_DIR}/${source_file}" source)
+    file(READ "${source_file}" source)
     if(NOT installed STREQUAL source)
       message(FATAL_ERROR "${label}: ${installed_file} differs from ${source_file}")
     endif()
