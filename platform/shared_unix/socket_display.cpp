@@ -25,10 +25,7 @@ void SocketDisplay::Wait(uint64_t deadlineMs) {
         deadlineMs == kNoDeadline ? kSleepWithoutDeadline : startNs_ + int64_t(deadlineMs) * 1000000;
     bool socketReadable = false;
     for (;;) {
-        if (!DeliverEvents(socketReadable)) {
-            RequestClose();  // nothing left to draw on
-            return;
-        }
+        if (!DeliverEvents(socketReadable)) ConnectionLost();
         Flush();
         if (PostedMessageCount() != postedBefore) return;  // input to handle
         socketReadable = false;
@@ -36,10 +33,7 @@ void SocketDisplay::Wait(uint64_t deadlineMs) {
         // next tick.
         if (!ReadyToSleep()) continue;
         const SleepEnd end = SleepUntil(SocketFd(), deadlineNs);
-        if (!FinishSleep(end == SleepEnd::Readable)) {
-            RequestClose();
-            return;
-        }
+        if (!FinishSleep(end == SleepEnd::Readable)) ConnectionLost();
         switch (end) {
             case SleepEnd::Readable:
                 socketReadable = true;

@@ -18,9 +18,10 @@ public:
     // Timers run on CLOCK_MONOTONIC from the moment the display opened.
     uint64_t NowMs() override;
     CalendarTime Calendar() override;
-    // Returns once input has become messages, at the deadline, or when the
-    // program is asked to close (a signal, or the server gone: every window
-    // is then asked to close, as a user would).
+    // Returns once input has become messages, at the deadline, or when a
+    // signal asks the program to close (every window is then asked to
+    // close, as a user would). A lost connection ends the program
+    // (ConnectionLost).
     void Wait(uint64_t deadlineMs) final;
 
     // Async-signal-safe: asks the running program to close its windows, as
@@ -49,6 +50,9 @@ protected:
         (void)socketReadable;
         return true;
     }
+    // The server went away: there is nothing left to draw on or to take
+    // input from, so the program ends at once, saying why in one line.
+    [[noreturn]] virtual void ConnectionLost() = 0;
 
 private:
     int64_t startNs_ = 0;

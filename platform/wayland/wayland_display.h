@@ -54,6 +54,7 @@ private:
     bool DeliverEvents(bool socketReadable) override;
     bool ReadyToSleep() override;
     bool FinishSleep(bool socketReadable) override;
+    [[noreturn]] void ConnectionLost() override;
 
     std::unique_ptr<Connection> connection_;
 };

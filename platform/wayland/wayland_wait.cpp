@@ -4,6 +4,14 @@
 // (or the read cancelled), so that no event read by another path is missed.
 #include "wayland/wayland_private.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "core/diagnostics.h"
+
 namespace kestrane::platform {
 
 int WaylandDisplay::SocketFd() { return wl_display_get_fd(connection_->display); }
@@ -31,6 +39,15 @@ bool WaylandDisplay::FinishSleep(bool socketReadable) {
     }
     // Fails when the compositor went away: nothing left to draw on.
     return wl_display_read_events(d) >= 0;
+}
+
+void WaylandDisplay::ConnectionLost() {
+    // The compositor died or dropped us: the saver cannot cover the screen
+    // any more, which is a failure, unlike a user ending it.
+    const int error = wl_display_get_error(connection_->display);
+    Warn(std::string("the Wayland compositor went away") + (error ? std::string(" (") + std::strerror(error) + ")" : "") +
+         "; ending");
+    _exit(1);
 }
 
 }  // namespace kestrane::platform

@@ -35,14 +35,18 @@ int OnXError(::Display* display, XErrorEvent* event) {
     return 0;
 }
 
-int OnXIOError(::Display*) {
-    // Xlib ends the process when this returns; there is nothing left to
-    // draw on, so end it here, quietly and without a crash.
+[[noreturn]] void EndWithoutDisplay() {
+    // There is nothing left to draw on: end here, without a crash.
     Warn("the X display went away; ending");
     _exit(0);
 }
 
+// Xlib ends the process when this returns.
+int OnXIOError(::Display*) { EndWithoutDisplay(); }
+
 }  // namespace
+
+void X11Display::ConnectionLost() { EndWithoutDisplay(); }
 
 // --- X errors -------------------------------------------------------------------
 

@@ -67,6 +67,7 @@ private:
     int SocketFd() override;
     bool DeliverEvents(bool socketReadable) override;
     bool ReadyToSleep() override;
+    [[noreturn]] void ConnectionLost() override;
 
     std::unique_ptr<Connection> connection_;
 };

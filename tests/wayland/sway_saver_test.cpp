@@ -4,6 +4,7 @@
 // surfaces on the layer shell's overlay (sway offers it, so that is the
 // default) and fullscreen xdg toplevels (KESTRANE_WAYLAND_SHELL=xdg, what
 // compositors without the layer shell get).
+#include <algorithm>
 #include <csignal>
 #include <tuple>
 #include <ctime>
@@ -182,6 +183,21 @@ TEST_F(SwaySaver, OnTheOverlayAnotherWindowNeitherCoversItNorTakesTheKeyboard) {
     auto status = saver->WaitForExit(milliseconds(3000));
     ASSERT_TRUE(status) << "the key did not reach the saver";
     EXPECT_TRUE(e2e::ExitedWith(*status, 0)) << e2e::DescribeStatus(*status);
+}
+
+// Without the compositor the saver cannot cover the screen: it says so in
+// one line and fails, rather than hang or claim a normal end.
+TEST_P(SwaySaverShell, EndsWithOneLineAndStatusOneWhenTheCompositorDies) {
+    WriteSpeed(30);
+    auto saver = StartSaver(GetParam());
+    ASSERT_TRUE(saver->Running());
+    KillCompositor();
+    auto status = saver->WaitForExit(milliseconds(1000));
+    ASSERT_TRUE(status) << "the saver outlived its compositor by a second";
+    EXPECT_TRUE(e2e::ExitedWith(*status, 1)) << e2e::DescribeStatus(*status);
+    const std::string said = saver->Stderr();
+    EXPECT_NE(said.find("kestrane: the Wayland compositor went away"), std::string::npos) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
 }
 
 // What ends the saver, each as a user (or the session) does it.

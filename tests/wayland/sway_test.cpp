@@ -109,6 +109,8 @@ std::string SwayTest::Swaymsg(const std::vector<std::string>& args) {
     return RunTool(argv);
 }
 
+void SwayTest::KillCompositor() { sway_.Kill(); }
+
 void SwayTest::AddSecondOutput(int width, int height) {
     Swaymsg({"create_output"});
     Swaymsg({"output", "HEADLESS-2", "mode", std::to_string(width) + "x" + std::to_string(height), "position",

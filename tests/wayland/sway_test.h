@@ -41,6 +41,9 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    // Ends sway at once, as a crash would.
+    void KillCompositor();
+
     // A second headless output, HEADLESS-2, right of the first.
     void AddSecondOutput(int width, int height);
     // A screenshot by grim: one output, or a rectangle of the layout.
