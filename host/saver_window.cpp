@@ -25,7 +25,8 @@ constexpr int MAX_BLANK_WINDOWS = 31;
 
 struct BlankWindow {
     HWND window;
-    POINT origin;  // its top-left corner on the screen
+    HMONITOR monitor;  // the monitor it covers
+    RECT rect;         // where that monitor is on the screen
 };
 
 struct FrameworkState {
@@ -37,6 +38,11 @@ struct FrameworkState {
     bool pointerSeen = false;
     POINT firstPointer{0, 0};
     bool cursorHidden = false;
+    // The monitor the saver runs on, and its size: when that monitor goes
+    // or changes, someone is at the machine.
+    HMONITOR saverMonitor = nullptr;
+    int saverWidth = 0;
+    int saverHeight = 0;
     BlankWindow blanks[MAX_BLANK_WINDOWS];
     int blankCount = 0;
 };
@@ -74,8 +80,8 @@ LRESULT CALLBACK BlankWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
         case WM_MOUSEMOVE:
             for (int i = 0; i < framework.blankCount; ++i) {
                 if (framework.blanks[i].window != window) continue;
-                OnPointerMove(POINT{framework.blanks[i].origin.x + GET_X_LPARAM(lParam),
-                                    framework.blanks[i].origin.y + GET_Y_LPARAM(lParam)});
+                OnPointerMove(POINT{framework.blanks[i].rect.left + GET_X_LPARAM(lParam),
+                                    framework.blanks[i].rect.top + GET_Y_LPARAM(lParam)});
             }
             break;
         case WM_KEYDOWN:
@@ -105,7 +111,11 @@ LRESULT CALLBACK BlankWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
 BOOL CALLBACK CoverMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM) {
     MONITORINFO info{};
     info.cbSize = sizeof info;
-    if (!GetMonitorInfoA(monitor, &info) || (info.dwFlags & MONITORINFOF_PRIMARY)) return TRUE;
+    if (!GetMonitorInfoA(monitor, &info)) return TRUE;
+    if (info.dwFlags & MONITORINFOF_PRIMARY) {
+        framework.saverMonitor = monitor;
+        return TRUE;
+    }
     const RECT& r = info.rcMonitor;
     // A mirror of the primary monitor shows the saver already.
     const int screenWidth = GetSystemMetrics(SM_CXSCREEN), screenHeight = GetSystemMetrics(SM_CYSCREEN);
@@ -116,13 +126,83 @@ BOOL CALLBACK CoverMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM) {
     HWND blank = CreateWindowExA(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, BLANK_WINDOW_CLASS, SAVER_WINDOW_TITLE,
                                  WS_POPUP | WS_VISIBLE, r.left, r.top, r.right - r.left, r.bottom - r.top, nullptr,
                                  nullptr, hMainInstance, nullptr);
-    if (blank) framework.blanks[framework.blankCount++] = BlankWindow{blank, POINT{r.left, r.top}};
+    if (blank) framework.blanks[framework.blankCount++] = BlankWindow{blank, monitor, r};
     return TRUE;
 }
 
 // Every monitor but the primary one goes black, so nothing of the desktop
 // shows while the saver runs on the primary monitor.
 void CoverOtherMonitors() { EnumDisplayMonitors(nullptr, nullptr, CoverMonitor, 0); }
+
+// One monitor as the display reports it now.
+struct MonitorSeen {
+    HMONITOR monitor;
+    RECT rect;
+    bool primary;
+};
+
+struct MonitorsSeen {
+    MonitorSeen list[MAX_BLANK_WINDOWS + 1];
+    int count = 0;
+};
+
+BOOL CALLBACK NoteMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM data) {
+    auto* seen = reinterpret_cast<MonitorsSeen*>(data);
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    if (!GetMonitorInfoA(monitor, &info)) return TRUE;
+    if (seen->count == MAX_BLANK_WINDOWS + 1) return FALSE;
+    seen->list[seen->count++] = MonitorSeen{monitor, info.rcMonitor, (info.dwFlags & MONITORINFOF_PRIMARY) != 0};
+    return TRUE;
+}
+
+bool SameRect(const RECT& a, const RECT& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+// A monitor came, went, or changed. The saver's own monitor going or
+// changing means someone is at the machine: the saver ends. Any other
+// monitor keeps its black window while it stays as it was; one that went
+// or changed loses it, and one that came (or changed) gets a new one.
+void OnDisplayChange() {
+    if (framework.preview || framework.closing) return;
+    MonitorsSeen seen;
+    EnumDisplayMonitors(nullptr, nullptr, NoteMonitor, reinterpret_cast<LPARAM>(&seen));
+    // A display rearranging its outputs may have none for a moment: nothing
+    // to go by until they are back.
+    const MonitorSeen* primary = nullptr;
+    for (int i = 0; i < seen.count; ++i) {
+        if (seen.list[i].primary) primary = &seen.list[i];
+    }
+    if (!primary) return;
+    if (primary->monitor != framework.saverMonitor ||
+        primary->rect.right - primary->rect.left != framework.saverWidth ||
+        primary->rect.bottom - primary->rect.top != framework.saverHeight) {
+        BeginClosing();
+        return;
+    }
+    int kept = 0;
+    for (int i = 0; i < framework.blankCount; ++i) {
+        const BlankWindow& blank = framework.blanks[i];
+        bool stays = false;
+        for (int j = 0; j < seen.count && !stays; ++j) {
+            stays = !seen.list[j].primary && seen.list[j].monitor == blank.monitor && SameRect(seen.list[j].rect, blank.rect);
+        }
+        if (stays) {
+            framework.blanks[kept++] = blank;
+        } else {
+            DestroyWindow(blank.window);
+        }
+    }
+    framework.blankCount = kept;
+    for (int j = 0; j < seen.count; ++j) {
+        bool covered = seen.list[j].primary;
+        for (int i = 0; i < framework.blankCount && !covered; ++i) covered = framework.blanks[i].monitor == seen.list[j].monitor;
+        if (!covered) CoverMonitor(seen.list[j].monitor, nullptr, nullptr, 0);
+    }
+    // A new black window is topmost too, but the keyboard stays the saver's.
+    SetForegroundWindow(framework.saverWindow);
+}
 
 void RemoveBlankWindows() {
     const int count = framework.blankCount;
@@ -186,6 +266,9 @@ LRESULT WINAPI DefScreenSaverProc(HWND window, UINT message, WPARAM wParam, LPAR
         case WM_ACTIVATE:
             if (!framework.preview && LOWORD(wParam) == WA_INACTIVE) BeginClosing();
             break;
+        case WM_DISPLAYCHANGE:
+            OnDisplayChange();
+            break;
         case WM_ACTIVATEAPP:
             if (!framework.preview && !wParam) BeginClosing();
             break;
@@ -216,9 +299,11 @@ int RunFullScreenSaver() {
     ShowCursor(FALSE);
     framework.cursorHidden = true;
     CoverOtherMonitors();
+    framework.saverWidth = GetSystemMetrics(SM_CXSCREEN);
+    framework.saverHeight = GetSystemMetrics(SM_CYSCREEN);
     HWND window = CreateWindowExA(WS_EX_TOPMOST, SAVER_WINDOW_CLASS, SAVER_WINDOW_TITLE, WS_POPUP | WS_VISIBLE, 0, 0,
-                                  GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), nullptr, nullptr,
-                                  hMainInstance, nullptr);
+                                  framework.saverWidth, framework.saverHeight, nullptr, nullptr, hMainInstance,
+                                  nullptr);
     if (!window) {
         RemoveBlankWindows();
         ShowCursor(TRUE);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/monitors.h"
 #include "core/window.h"
 #include "host/saver_window.h"
 #include "host/start_mode.h"
@@ -270,6 +271,68 @@ TEST_F(MonitorsTest, InputOnABlackMonitorEndsTheSaver) {
         };
         Run("/s", 5000);
         EXPECT_EQ(Display().NowMs() < 5000, c.closes) << c.name << ", ended at " << Display().NowMs();
+    }
+}
+
+// Monitors that come and go while the saver runs: a new one gets its black
+// window at once, one that goes takes its black window along, and the saver's
+// own monitor going or changing ends the saver as input would.
+TEST_F(MonitorsTest, MonitorsThatComeAndGoWhileTheSaverRuns) {
+    using kestrane::platform::MonitorRect;
+    const MonitorRect primary{0, 0, 640, 480, true, 1};
+    const MonitorRect right{640, 0, 1440, 600, false, 2};
+    const MonitorRect left{-320, 100, 0, 340, false, 3};
+    struct Case {
+        const char* name;
+        std::vector<std::vector<MonitorRect>> changes;  // reported one after another
+        bool ends;
+        std::vector<RECT> blanksAfter;
+    };
+    const Case cases[] = {
+        {"a monitor plugged in", {{primary, right, left}}, false, {{640, 0, 1440, 600}, {-320, 100, 0, 340}}},
+        {"a monitor unplugged", {{primary}}, false, {}},
+        {"one of two unplugged", {{primary, right, left}, {primary, left}}, false, {{-320, 100, 0, 340}}},
+        {"a monitor moved", {{primary, MonitorRect{0, 480, 800, 1080, false, 2}}}, false, {{0, 480, 800, 1080}}},
+        {"no monitor for a moment", {{}, {primary, right}}, false, {{640, 0, 1440, 600}}},
+        {"the saver's monitor changes size", {{MonitorRect{0, 0, 800, 600, true, 1}, right}}, true, {}},
+        {"the saver's monitor unplugged", {{MonitorRect{0, 0, 800, 600, true, 2}}}, true, {}},
+        {"the saver's monitor replaced by one of the same size", {{MonitorRect{0, 0, 640, 480, true, 4}, right}},
+         true, {}},
+    };
+    for (const Case& c : cases) {
+        kestrane::platform::ResetPlatform();
+        UseDisplay(640, 480);
+        Display().SetMonitors({primary, right});
+        std::vector<RECT> blanks;
+        bool blanksBlack = true, changed = false, looked = false;
+        onClock = [&](uint64_t now) {
+            if (now >= 300 && !changed) {
+                changed = true;
+                for (const auto& monitors : c.changes) {
+                    Display().SetMonitors(monitors);
+                    kestrane::platform::DisplayChanged();
+                }
+            }
+            if (now < 400 || looked || !SaverWindow()) return;
+            looked = true;
+            for (kestrane::platform::WindowRecord* w : BlankWindows()) {
+                blanks.push_back(RECT{w->x, w->y, w->x + w->width, w->y + w->height});
+                blanksBlack = blanksBlack && w->visible && PixelAt(w->handle, w->width - 1, w->height - 1) == 0;
+            }
+        };
+        EXPECT_EQ(Run("/s", 2000), 0) << c.name;
+        EXPECT_EQ(Display().NowMs() < 2000, c.ends) << c.name << ", ended at " << Display().NowMs();
+        if (c.ends) continue;
+        ASSERT_EQ(blanks.size(), c.blanksAfter.size()) << c.name;
+        for (size_t i = 0; i < blanks.size(); ++i) {
+            const RECT& got = blanks[i];
+            const RECT& want = c.blanksAfter[i];
+            EXPECT_TRUE(got.left == want.left && got.top == want.top && got.right == want.right &&
+                        got.bottom == want.bottom)
+                << c.name << ": black window " << i << " at " << got.left << "," << got.top << " " << got.right
+                << "," << got.bottom;
+        }
+        EXPECT_TRUE(blanksBlack) << c.name;
     }
 }
 

@@ -21,6 +21,10 @@ struct MonitorRect {
     int right = 0;
     int bottom = 0;
     bool primary = false;
+    // Names this monitor for as long as it is connected, whatever else
+    // comes and goes (the display's own name for it); 0: the display names
+    // its monitors by their place in the list.
+    uint32_t id = 0;
 };
 
 constexpr uint64_t kNoDeadline = UINT64_MAX;
@@ -56,7 +60,10 @@ public:
     virtual int ScreenWidth() = 0;
     virtual int ScreenHeight() = 0;
     // Every monitor, the primary one first. A display without monitors of
-    // its own has one: the screen.
+    // its own has one: the screen. Monitors may come and go while the
+    // program runs: a display that sees it calls DisplayChanged
+    // (core/monitors.h) once the list is up to date. The list may be empty
+    // for a moment while outputs are rearranged.
     virtual std::vector<MonitorRect> Monitors() { return {MonitorRect{0, 0, ScreenWidth(), ScreenHeight(), true}}; }
 
     // Window life, for backends that show windows natively.

@@ -62,17 +62,20 @@ public:
     int ScreenWidth() override { return width_; }
     int ScreenHeight() override { return height_; }
     // More monitors beside the screen, which is the primary one; the
-    // snapshot shows the primary monitor only.
-    void SetMonitors(std::vector<MonitorRect> monitors) { monitors_ = std::move(monitors); }
-    std::vector<MonitorRect> Monitors() override {
-        return monitors_.empty() ? Backend::Monitors() : monitors_;
+    // snapshot shows the primary monitor only. Once set, the list is what
+    // the display reports, even empty (a display rearranging its outputs).
+    void SetMonitors(std::vector<MonitorRect> monitors) {
+        monitors_ = std::move(monitors);
+        monitorsSet_ = true;
     }
+    std::vector<MonitorRect> Monitors() override { return monitorsSet_ ? monitors_ : Backend::Monitors(); }
 
 private:
     int width_;
     int height_;
     int64_t calendarSeconds_;
     std::vector<MonitorRect> monitors_;
+    bool monitorsSet_ = false;
     uint64_t nowMs_ = 0;
     uint64_t endMs_ = kNoDeadline;
     bool closeRequested_ = false;
