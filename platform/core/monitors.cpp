@@ -28,6 +28,17 @@ HMONITOR HandleOf(const std::vector<MonitorRect>& monitors, size_t index) {
 
 namespace kestrane::platform {
 
+bool SameMonitors(const std::vector<MonitorRect>& a, const std::vector<MonitorRect>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (a[i].left != b[i].left || a[i].top != b[i].top || a[i].right != b[i].right || a[i].bottom != b[i].bottom ||
+            a[i].primary != b[i].primary || a[i].id != b[i].id) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void DisplayChanged() {
     Backend& display = CurrentBackend();
     const LPARAM size = MAKELPARAM(display.ScreenWidth(), display.ScreenHeight());

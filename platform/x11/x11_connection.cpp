@@ -156,18 +156,27 @@ void X11Display::FindMonitors() {
     struct Found {
         int x, y, width, height;
         bool primary;
+        uint32_t id;  // RandR's name for the monitor, else its place
     };
     std::vector<Found> found;
     // RandR 1.5 names the monitors, the primary one among them; Xinerama is
     // the older way to split one screen across several.
     int eventBase, errorBase, major = 0, minor = 0;
-    if (XRRQueryExtension(d, &eventBase, &errorBase) && XRRQueryVersion(d, &major, &minor) &&
-        (major > 1 || (major == 1 && minor >= 5))) {
+    const bool randr = XRRQueryExtension(d, &eventBase, &errorBase) && XRRQueryVersion(d, &major, &minor);
+    if (randr && connection_->randrEventBase < 0) {
+        // Monitors come and go: the screen's size, a CRTC or an output
+        // changing says so (x11_wait.cpp reads them again).
+        connection_->randrEventBase = eventBase;
+        XRRSelectInput(d, connection_->root, RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
+    }
+    if (randr && (major > 1 || (major == 1 && minor >= 5))) {
         int count = 0;
         if (XRRMonitorInfo* monitors = XRRGetMonitors(d, connection_->root, True, &count)) {
             for (int i = 0; i < count; ++i) {
                 const XRRMonitorInfo& m = monitors[i];
-                if (m.width > 0 && m.height > 0) found.push_back({m.x, m.y, m.width, m.height, m.primary != 0});
+                if (m.width > 0 && m.height > 0) {
+                    found.push_back({m.x, m.y, m.width, m.height, m.primary != 0, uint32_t(m.name)});
+                }
             }
             XRRFreeMonitors(monitors);
         }
@@ -177,13 +186,13 @@ void X11Display::FindMonitors() {
         if (XineramaScreenInfo* screens = XineramaQueryScreens(d, &count)) {
             for (int i = 0; i < count; ++i) {
                 const XineramaScreenInfo& m = screens[i];
-                if (m.width > 0 && m.height > 0) found.push_back({m.x_org, m.y_org, m.width, m.height, false});
+                if (m.width > 0 && m.height > 0) found.push_back({m.x_org, m.y_org, m.width, m.height, false, uint32_t(i + 1)});
             }
             XFree(screens);
         }
     }
     if (found.empty()) {
-        found.push_back({0, 0, DisplayWidth(d, connection_->screen), DisplayHeight(d, connection_->screen), true});
+        found.push_back({0, 0, DisplayWidth(d, connection_->screen), DisplayHeight(d, connection_->screen), true, 1});
     }
     // The primary monitor: the one RandR names, else the one at the root's
     // corner, else the first.
@@ -201,8 +210,9 @@ void X11Display::FindMonitors() {
     connection_->monitors.clear();
     for (size_t i = 0; i < found.size(); ++i) {
         const Found& m = found[i];
-        connection_->monitors.push_back(MonitorRect{m.x - connection_->originX, m.y - connection_->originY, m.x - connection_->originX + m.width,
-                                        m.y - connection_->originY + m.height, i == 0});
+        connection_->monitors.push_back(MonitorRect{m.x - connection_->originX, m.y - connection_->originY,
+                                                    m.x - connection_->originX + m.width,
+                                                    m.y - connection_->originY + m.height, i == 0, m.id});
     }
 }
 

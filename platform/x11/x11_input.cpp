@@ -2,6 +2,8 @@
 // pointer, focus, closing, and windows that went away from outside.
 #include "x11/x11_private.h"
 
+#include <X11/extensions/Xrandr.h>
+
 #include "core/input.h"
 #include "shared_unix/keysyms.h"
 
@@ -11,6 +13,14 @@ void HandleEvent(X11Display& display, X11Display::Connection& connection, XEvent
     ::Display* d = connection.display;
     if (event.type == MappingNotify) {
         XRefreshKeyboardMapping(&event.xmapping);
+        return;
+    }
+    if (connection.randrEventBase >= 0 && (event.type == connection.randrEventBase + RRScreenChangeNotify ||
+                                           event.type == connection.randrEventBase + RRNotify)) {
+        // Xlib learns the screen's new size from this; the monitors are read
+        // once the whole batch of events is in.
+        XRRUpdateConfiguration(&event);
+        connection.monitorsMayHaveChanged = true;
         return;
     }
     const ::Window xid = event.type == DestroyNotify ? event.xdestroywindow.window : event.xany.window;

@@ -76,6 +76,10 @@ struct X11Display::Connection {
     std::vector<MonitorRect> monitors;
     int originX = 0;
     int originY = 0;
+    // RandR's first event number, -1 without RandR; and whether it said
+    // since the last batch of events that the monitors may have changed.
+    int randrEventBase = -1;
+    bool monitorsMayHaveChanged = false;
 
     std::vector<std::unique_ptr<Native>> natives;  // the display's windows, in the order they were made
     bool inPlace = false;  // see DrawHostedWindowsInPlace

@@ -3,6 +3,8 @@
 // prepare before the sleep and nothing to finish after it.
 #include "x11/x11_private.h"
 
+#include "core/monitors.h"
+
 namespace kestrane::platform {
 
 int X11Display::SocketFd() { return ConnectionNumber(connection_->display); }
@@ -16,6 +18,12 @@ bool X11Display::DeliverEvents(bool socketReadable) {
         XEvent event;
         XNextEvent(d, &event);
         HandleEvent(*this, *connection_, event);
+    }
+    if (connection_->monitorsMayHaveChanged) {
+        connection_->monitorsMayHaveChanged = false;
+        const std::vector<MonitorRect> before = connection_->monitors;
+        FindMonitors();
+        if (!SameMonitors(before, connection_->monitors)) DisplayChanged();
     }
     return true;
 }
