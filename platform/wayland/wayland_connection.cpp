@@ -17,7 +17,10 @@ const xdg_wm_base_listener kWmBaseListener = {OnPing};
 
 void OnOutputGeometry(void* data, wl_output*, int32_t x, int32_t y, int32_t, int32_t, int32_t, const char*,
                       const char*, int32_t) {
+    // wlroots says 0,0 here for every output, and says it again with each
+    // change of mode: where xdg-output tells the place, it alone does.
     auto* o = static_cast<WaylandOutput*>(data);
+    if (o->xdgOutput) return;
     o->x = x;
     o->y = y;
 }
@@ -28,7 +31,9 @@ void OnOutputMode(void* data, wl_output*, uint32_t flags, int32_t width, int32_t
         o->height = height;
     }
 }
-void OnOutputDone(void*, wl_output*) {}
+// Every description of an output ends with done: a new output is complete,
+// or one changed its mode, place or scale.
+void OnOutputDone(void* data, wl_output*) { static_cast<WaylandOutput*>(data)->connection->outputsChanged = true; }
 void OnOutputScale(void* data, wl_output*, int32_t factor) { static_cast<WaylandOutput*>(data)->scale = std::max(factor, 1); }
 // Bound at version 2 at most: names and descriptions never come.
 const wl_output_listener kOutputListener = {OnOutputGeometry, OnOutputMode, OnOutputDone, OnOutputScale, nullptr,
@@ -41,11 +46,25 @@ void OnLogicalPosition(void* data, zxdg_output_v1*, int32_t x, int32_t y) {
     o->y = y;
 }
 void OnLogicalSize(void*, zxdg_output_v1*, int32_t, int32_t) {}
-void OnXdgOutputDone(void*, zxdg_output_v1*) {}
+void OnXdgOutputDone(void* data, zxdg_output_v1*) { static_cast<WaylandOutput*>(data)->connection->outputsChanged = true; }
 void OnXdgOutputName(void*, zxdg_output_v1*, const char*) {}
 void OnXdgOutputDescription(void*, zxdg_output_v1*, const char*) {}
 const zxdg_output_v1_listener kXdgOutputListener = {OnLogicalPosition, OnLogicalSize, OnXdgOutputDone,
                                                     OnXdgOutputName, OnXdgOutputDescription};
+
+void AddXdgOutput(WaylandDisplay::Connection& c, WaylandOutput& o) {
+    o.xdgOutput = zxdg_output_manager_v1_get_xdg_output(c.outputManager, o.output);
+    zxdg_output_v1_add_listener(o.xdgOutput, &kXdgOutputListener, &o);
+}
+
+void ReleaseOutput(WaylandOutput& o) {
+    // Proxies are ours to free; bound at version 2, wl_output has no
+    // release request, so the compositor forgets it with the global.
+    if (o.xdgOutput) zxdg_output_v1_destroy(o.xdgOutput);
+    wl_output_destroy(o.output);
+    o.xdgOutput = nullptr;
+    o.output = nullptr;
+}
 
 void OnGlobal(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t version) {
     auto& c = *static_cast<WaylandDisplay::Connection*>(data);
@@ -68,20 +87,34 @@ void OnGlobal(void* data, wl_registry* registry, uint32_t name, const char* inte
         c.outputManager = static_cast<zxdg_output_manager_v1*>(
             wl_registry_bind(registry, name, &zxdg_output_manager_v1_interface, std::min(version, 2u)));
     } else if (std::strcmp(interface, wl_output_interface.name) == 0) {
-        // Outputs are kept by the registry's name; their records must not
-        // move once the listener holds them.
-        c.outputs.reserve(32);
-        if (c.outputs.size() == c.outputs.capacity()) return;
-        c.outputs.push_back(WaylandOutput{});
-        WaylandOutput& o = c.outputs.back();
+        // Bound as soon as it is announced: an output may go again at any
+        // moment, and a bind that comes late is one the compositor may
+        // refuse. Records are kept by pointer, for the listeners hold them.
+        auto output = std::make_unique<WaylandOutput>();
+        WaylandOutput& o = *output;
+        o.connection = &c;
         o.name = name;
         o.output = static_cast<wl_output*>(wl_registry_bind(registry, name, &wl_output_interface, std::min(version, 2u)));
         wl_output_add_listener(o.output, &kOutputListener, &o);
+        // The first outputs get theirs once the manager is known (Open).
+        if (c.open && c.outputManager) AddXdgOutput(c, o);
+        c.outputs.push_back(std::move(output));
     } else if (std::strcmp(interface, wl_seat_interface.name) == 0 && !c.seat) {
         BindSeat(c, registry, name, version);
     }
 }
-void OnGlobalRemove(void*, wl_registry*, uint32_t) {}
+void OnGlobalRemove(void* data, wl_registry*, uint32_t name) {
+    auto& c = *static_cast<WaylandDisplay::Connection*>(data);
+    // Only outputs go while we run, as far as we care: a seat or a shell
+    // going is the compositor going.
+    for (auto it = c.outputs.begin(); it != c.outputs.end(); ++it) {
+        if ((*it)->name != name) continue;
+        ReleaseOutput(**it);
+        c.outputs.erase(it);
+        c.outputsChanged = true;
+        return;
+    }
+}
 const wl_registry_listener kRegistryListener = {OnGlobal, OnGlobalRemove};
 
 }  // namespace
@@ -99,10 +132,8 @@ WaylandDisplay::~WaylandDisplay() {
     connection_->natives.clear();
     ReleaseSeat(*connection_);
     // Proxies are ours to free; disconnecting does not.
-    for (WaylandOutput& o : connection_->outputs) {
-        if (o.xdgOutput) zxdg_output_v1_destroy(o.xdgOutput);
-        wl_output_destroy(o.output);
-    }
+    for (auto& output : connection_->outputs) ReleaseOutput(*output);
+    connection_->outputs.clear();
     if (connection_->outputManager) zxdg_output_manager_v1_destroy(connection_->outputManager);
     if (connection_->layerShell) zwlr_layer_shell_v1_destroy(connection_->layerShell);
     if (connection_->wmBase) xdg_wm_base_destroy(connection_->wmBase);
@@ -128,10 +159,7 @@ bool WaylandDisplay::Open(std::string* error) {
         return false;
     }
     if (connection_->outputManager) {
-        for (WaylandOutput& o : connection_->outputs) {
-            o.xdgOutput = zxdg_output_manager_v1_get_xdg_output(connection_->outputManager, o.output);
-            zxdg_output_v1_add_listener(o.xdgOutput, &kXdgOutputListener, &o);
-        }
+        for (auto& output : connection_->outputs) AddXdgOutput(*connection_, *output);
     }
     if (wl_display_roundtrip(connection_->display) < 0) {
         *error = "the Wayland compositor closed the connection while describing its outputs";
@@ -145,6 +173,9 @@ bool WaylandDisplay::Open(std::string* error) {
         *error = "the Wayland compositor has no output";
         return false;
     }
+    connection_->open = true;
+    connection_->outputsChanged = false;
+    connection_->reportedMonitors = Monitors();
     StartClock();
     return true;
 }
@@ -157,16 +188,33 @@ bool WaylandDisplay::Open(std::string* error) {
 // pixels from its corner.
 std::vector<MonitorRect> WaylandDisplay::Monitors() {
     std::vector<MonitorRect> monitors;
-    const WaylandOutput& first = connection_->outputs[0];
-    for (size_t i = 0; i < connection_->outputs.size(); ++i) {
-        const WaylandOutput& o = connection_->outputs[i];
-        const int left = (o.x - first.x) * first.scale, top = (o.y - first.y) * first.scale;
-        monitors.push_back(MonitorRect{left, top, left + o.width, top + o.height, i == 0});
+    const WaylandOutput* first = nullptr;
+    for (const auto& output : connection_->outputs) {
+        const WaylandOutput& o = *output;
+        // Not described yet, or a mode of no size: nothing to show there.
+        if (o.width <= 0 || o.height <= 0) continue;
+        if (!first) first = &o;
+        const int left = (o.x - first->x) * first->scale, top = (o.y - first->y) * first->scale;
+        monitors.push_back(MonitorRect{left, top, left + o.width, top + o.height, &o == first, o.name});
     }
     return monitors;
 }
 
-int WaylandDisplay::ScreenWidth() { return connection_->outputs[0].width; }
-int WaylandDisplay::ScreenHeight() { return connection_->outputs[0].height; }
+// The primary output's size; 0 while there is none.
+int WaylandDisplay::ScreenWidth() {
+    const std::vector<MonitorRect> monitors = Monitors();
+    return monitors.empty() ? 0 : monitors[0].right - monitors[0].left;
+}
+int WaylandDisplay::ScreenHeight() {
+    const std::vector<MonitorRect> monitors = Monitors();
+    return monitors.empty() ? 0 : monitors[0].bottom - monitors[0].top;
+}
+
+WaylandOutput* FindOutput(WaylandDisplay::Connection& connection, uint32_t name) {
+    for (auto& output : connection.outputs) {
+        if (output->name == name) return output.get();
+    }
+    return nullptr;
+}
 
 }  // namespace kestrane::platform

@@ -34,6 +34,7 @@
 namespace kestrane::platform {
 
 struct WaylandOutput {
+    WaylandDisplay::Connection* connection = nullptr;
     wl_output* output = nullptr;
     zxdg_output_v1* xdgOutput = nullptr;
     uint32_t name = 0;  // the registry's
@@ -72,7 +73,7 @@ struct WaylandDisplay::Native {
     xdg_toplevel* toplevel = nullptr;
     zwlr_layer_surface_v1* layerSurface = nullptr;  // instead of the toplevel, see MapToplevel
     bool fullscreen = false;  // the saver and the black monitors
-    int output = 0;           // index into the outputs it is shown on
+    uint32_t output = 0;      // the registry's name of the output it is shown on (it may go)
     bool configured = false;
     bool mapped = false;
     // The buffer holds the surface `pixelScale` times in each direction
@@ -96,7 +97,13 @@ struct WaylandDisplay::Connection {
     wl_seat* seat = nullptr;
     wl_keyboard* keyboard = nullptr;
     wl_pointer* pointer = nullptr;
-    std::vector<WaylandOutput> outputs;  // in the order the compositor announced them
+    // In the order the compositor announced them; outputs come and go.
+    std::vector<std::unique_ptr<WaylandOutput>> outputs;
+    bool open = false;  // Open has learnt the first outputs and the seat
+    // An output came, went or described itself anew since the monitors were
+    // last reported; and what they were then.
+    bool outputsChanged = false;
+    std::vector<MonitorRect> reportedMonitors;
 
     xkb_context* xkb = nullptr;
     xkb_keymap* keymap = nullptr;
@@ -119,6 +126,9 @@ struct WaylandDisplay::Connection {
     // Held while this process runs the saver (see FindForeignWindow).
     int lockFd = -1;
 };
+
+// The output with this registry name; nullptr once it is gone.
+WaylandOutput* FindOutput(WaylandDisplay::Connection& connection, uint32_t name);
 
 // The window record for a surface of ours; nullptr for any other.
 WaylandDisplay::Native* FindNative(WaylandDisplay::Connection& connection, wl_surface* surface);

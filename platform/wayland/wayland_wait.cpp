@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/diagnostics.h"
+#include "core/monitors.h"
 
 namespace kestrane::platform {
 
@@ -21,6 +22,16 @@ bool WaylandDisplay::DeliverEvents(bool) {
     // turn them into input as they are dispatched.
     if (wl_display_dispatch_pending(connection_->display) < 0) return false;
     DeliverFocusLoss(*connection_);
+    if (connection_->outputsChanged) {
+        // Reported once the whole batch is in: an output announces itself in
+        // several events, and one may go and another come together.
+        connection_->outputsChanged = false;
+        std::vector<MonitorRect> now = Monitors();
+        if (!SameMonitors(now, connection_->reportedMonitors)) {
+            connection_->reportedMonitors = std::move(now);
+            DisplayChanged();
+        }
+    }
     return true;
 }
 

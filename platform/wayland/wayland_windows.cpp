@@ -53,10 +53,11 @@ void OnLayerClosed(void* data, zwlr_layer_surface_v1*) {
 }
 const zwlr_layer_surface_v1_listener kLayerListener = {OnLayerConfigure, OnLayerClosed};
 
-// The monitor the window's rectangle covers most of; the primary one when
-// it covers none.
-int OutputUnder(const std::vector<MonitorRect>& monitors, const WindowRecord& w) {
-    int best = 0;
+// The output (its registry name) under the monitor the window's rectangle
+// covers most of; the primary one when it covers none; 0 with no output.
+uint32_t OutputUnder(const std::vector<MonitorRect>& monitors, const WindowRecord& w) {
+    if (monitors.empty()) return 0;
+    size_t best = 0;
     long bestArea = 0;
     for (size_t i = 0; i < monitors.size(); ++i) {
         const MonitorRect& m = monitors[i];
@@ -64,10 +65,16 @@ int OutputUnder(const std::vector<MonitorRect>& monitors, const WindowRecord& w)
         const long height = std::min(w.y + w.height, m.bottom) - std::max(w.y, m.top);
         if (width > 0 && height > 0 && width * height > bestArea) {
             bestArea = width * height;
-            best = int(i);
+            best = i;
         }
     }
-    return best;
+    return monitors[best].id;
+}
+
+// The output's proxy, or nullptr (the compositor chooses) once it is gone.
+wl_output* OutputProxy(WaylandDisplay::Connection& connection, uint32_t name) {
+    WaylandOutput* output = FindOutput(connection, name);
+    return output ? output->output : nullptr;
 }
 
 }  // namespace
@@ -90,7 +97,8 @@ void WaylandDisplay::WindowCreated(WindowRecord& window) {
     n->connection = connection_.get();
     n->fullscreen = (window.exStyle & WS_EX_TOPMOST) != 0;
     n->output = OutputUnder(Monitors(), window);
-    const int scale = connection_->outputs[size_t(n->output)].scale;
+    const WaylandOutput* output = FindOutput(*connection_, n->output);
+    const int scale = output ? output->scale : 1;
     n->bufferScale = scale;
     n->pixelScale = n->fullscreen ? 1 : scale;
     window.backendData = n;
@@ -105,7 +113,7 @@ void WaylandDisplay::MapToplevel(Native& n) {
         // notifications, and the saver window has the keyboard to itself;
         // the black monitors take none.
         n.layerSurface = zwlr_layer_shell_v1_get_layer_surface(connection_->layerShell, n.surface,
-                                                               connection_->outputs[size_t(n.output)].output,
+                                                               OutputProxy(*connection_, n.output),
                                                                ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY, "kestrane");
         zwlr_layer_surface_v1_add_listener(n.layerSurface, &kLayerListener, &n);
         zwlr_layer_surface_v1_set_size(n.layerSurface, 0, 0);
@@ -132,7 +140,7 @@ void WaylandDisplay::MapToplevel(Native& n) {
     xdg_toplevel_set_title(n.toplevel, w.title.c_str());
     xdg_toplevel_set_app_id(n.toplevel, "kestrane");
     if (n.fullscreen) {
-        xdg_toplevel_set_fullscreen(n.toplevel, connection_->outputs[size_t(n.output)].output);
+        xdg_toplevel_set_fullscreen(n.toplevel, OutputProxy(*connection_, n.output));
     } else {
         // Logical size: the buffer's pixels over its scale.
         const int width = std::max(w.width, 1) * n.pixelScale / n.bufferScale;

@@ -135,6 +135,39 @@ TEST_P(SwaySaverShell, CoversEveryOutputTheOthersBlack) {
     EXPECT_TRUE(saver->Running());
 }
 
+// An output plugged in while the saver runs is black within a second, and
+// the saver goes on. (Unplugging cannot be shown on sway 1.7's headless
+// backend: `output <name> disable` answers success and leaves the output
+// active, and `unplug` came later; the framework's side of it is tested on
+// the headless display, and X11's end to end.)
+TEST_P(SwaySaverShell, AnOutputPluggedInIsCovered) {
+    WriteSpeed(30);
+    auto saver = StartSaver(GetParam());
+    ASSERT_TRUE(WaitForLines());
+    Swaymsg({"create_output"});
+    // A backdrop the saver never draws, so an uncovered output shows.
+    Swaymsg({"output", "HEADLESS-2", "mode", "800x600", "position", std::to_string(kWidth), "0", "bg", "#3050A0",
+             "solid_color"});
+    const bool covered = e2e::WaitUntil(
+        [&] {
+            const Image other = Screenshot("HEADLESS-2");
+            return other.width == 800 && e2e::CountNonBlack(other) == 0;
+        },
+        milliseconds(1000), milliseconds(50));
+    EXPECT_TRUE(covered) << "the new output is not black within a second; stderr:\n" << saver->Stderr();
+    SaveScreenshot(std::string("sway-hotplug-") + ShellName(GetParam()) + ".png", Screenshot(""));
+    if (GetParam() == Shell::Xdg) {
+        EXPECT_TRUE(WaitForWindows(kTitle, 2, milliseconds(1000)));
+    }
+    std::this_thread::sleep_for(milliseconds(300));
+    ASSERT_TRUE(saver->Running()) << "another output coming ended the saver; stderr:\n" << saver->Stderr();
+    saver->Signal(SIGTERM);
+    auto status = saver->WaitForExit(milliseconds(1000));
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(e2e::ExitedWith(*status, 0)) << e2e::DescribeStatus(*status);
+    EXPECT_EQ(saver->Stderr(), "");
+}
+
 TEST_P(SwaySaverShell, PointerJitterWithinTheSlackDoesNotEndIt) {
     WriteSpeed(30);
     // Where the pointer is when the saver shows is where it is first seen.
