@@ -2,8 +2,9 @@
 # Builds kestrane.scr for 32-bit and 64-bit Windows with MinGW-w64 (in
 # build-win32/ and build-win64/) and runs the Windows suite on both under
 # Wine, on X servers of its own (Xvfb): one with a single monitor, one with
-# two. Installs what is missing: the cross compilers, Wine (32-bit Wine
-# needs Debian's i386 architecture), Xvfb, xrandr, xdotool and ImageMagick.
+# two, one whose monitor has two display modes. Installs what is missing:
+# the cross compilers, Wine (32-bit Wine needs Debian's i386 architecture),
+# Xvfb, xrandr, xdotool and ImageMagick.
 # Closes with "N passed, M failed".
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,6 +17,7 @@ packages=(
   cmake ninja-build g++ file
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
   wine wine64 wine32:i386 fonts-wine
+  libxrandr2:i386 # a 32-bit program's ChangeDisplaySettingsEx goes through RandR in its own process
   xvfb x11-xserver-utils xdotool imagemagick
 )
 source scripts/lib/packages.sh
@@ -63,13 +65,23 @@ if [ "$(xrandr -display "$TWO_MONITORS_DISPLAY" --listmonitors | head -n 1)" != 
   exit 1
 fi
 
+# A single monitor whose display mode a Windows program may change, for the
+# saver to answer WM_DISPLAYCHANGE: Xvfb's one output gets a second mode.
+# Through RandR (Wine's default) Wine makes the output's modes the
+# display's modes; the modes are read when the prefix's server starts.
+start_xvfb test-windows "$work" xvfb-modes 1024x768
+MODES_DISPLAY=$xvfb_display
+export MODES_DISPLAY
+xrandr -display "$MODES_DISPLAY" --newmode 800x600 0 800 0 0 0 600 0 0 0
+xrandr -display "$MODES_DISPLAY" --addmode screen 800x600
+
 # A fresh prefix for every run, made once: the first start of Wine in it
 # takes 10 to 20 seconds. Its X11 driver keeps windows away from any
 # window manager, so a saver closes in milliseconds.
 export WINEPREFIX=$work/prefix
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
-rm -rf "$WINEPREFIX" "$work/prefix-two-monitors"
+rm -rf "$WINEPREFIX" "$work/prefix-two-monitors" "$work/prefix-modes"
 started=$SECONDS
 wine_prefixes+=("$WINEPREFIX")
 if ! wineboot -i >"$work/wineboot.log" 2>&1; then
@@ -92,11 +104,18 @@ DISPLAY=$TWO_MONITORS_DISPLAY WINEPREFIX=$TWO_MONITORS_WINEPREFIX \
   wine reg add 'HKCU\Software\Wine\X11 Driver' /v UseXRandR /d N /f >/dev/null 2>&1
 WINEPREFIX=$TWO_MONITORS_WINEPREFIX wineserver -k 2>/dev/null || true
 
+# The display-mode display gets a copy too, for the same reason.
+MODES_WINEPREFIX=$work/prefix-modes
+export MODES_WINEPREFIX
+cp -a "$WINEPREFIX" "$MODES_WINEPREFIX"
+wine_prefixes+=("$MODES_WINEPREFIX")
+
 # One server for the whole run on each prefix: every program then starts in
 # a fraction of a second.
 wineserver -p
 WINEPREFIX=$TWO_MONITORS_WINEPREFIX wineserver -p
-echo "test-windows: Wine prefixes made in $((SECONDS - started)) s on displays $DISPLAY and $TWO_MONITORS_DISPLAY (two monitors) ($(wine --version))"
+WINEPREFIX=$MODES_WINEPREFIX wineserver -p
+echo "test-windows: Wine prefixes made in $((SECONDS - started)) s on displays $DISPLAY, $TWO_MONITORS_DISPLAY (two monitors) and $MODES_DISPLAY (two display modes) ($(wine --version))"
 
 if ! tests/windows/wine_suite.sh "$work" build-win32 build-win64; then
   echo "test-windows: failed; the programs' output, the X servers' logs and the screenshots are in $work" >&2

@@ -15,7 +15,9 @@
 # TWO_MONITORS_WINEPREFIX, a prefix like WINEPREFIX whose X11 driver reads
 # the monitors through Xinerama (UseXRandR N; through RandR, Wine 8 takes
 # outputs for monitors, and this screen has one); without them those
-# checks are skipped. Prints one line per check and closes with
+# checks are skipped. Likewise for the display-change checks: MODES_DISPLAY,
+# a third X server with a 1024x768 screen whose one output also has an
+# 800x600 mode, and MODES_WINEPREFIX, a prefix like WINEPREFIX for it. Prints one line per check and closes with
 # "N passed, M failed" (", K skipped" when a check cannot run here); the
 # exit status is 1 if any check failed.
 set -uo pipefail
@@ -433,6 +435,67 @@ check_two_monitors() {
     stop_all
 }
 
+# The display changing under a running saver. Under Wine 8 a change of the
+# X server's monitors reaches no window (docs/desktops.md), so a monitor
+# plugged in or unplugged cannot be tried here; a Windows program setting
+# the display mode makes Windows send WM_DISPLAYCHANGE, as it does when a
+# monitor comes or goes. The saver reads the monitors again on it (Wine's
+# relay log shows its EnumDisplayMonitors calls): its own monitor as it was
+# keeps it running, its own monitor changing size ends it.
+check_display_change() {
+    local scr=$1 helper=$2
+    if [ -z "${MODES_DISPLAY:-}" ] || [ -z "${MODES_WINEPREFIX:-}" ]; then
+        skip "/s answers WM_DISPLAYCHANGE" "no MODES_DISPLAY and MODES_WINEPREFIX"
+        return
+    fi
+    local -x DISPLAY=$MODES_DISPLAY WINEPREFIX=$MODES_WINEPREFIX
+    local log="$work/$label-display-change.txt" result
+    wine reg add 'HKCU\Software\Wine\Debug' /v RelayInclude /d 'user32.EnumDisplayMonitors' /f >/dev/null 2>&1
+    enumerations() { grep -c ':Call user32\.EnumDisplayMonitors(' "$log"; }
+    enumerated() { (($(enumerations) >= $1)); }
+
+    paint_backdrop
+    xdotool mousemove 512 384
+    WINEDEBUG=-all,+relay start "$log" "$scr" /s
+    local saver=$started
+    if ! wait_for_picture "$label-mode-before" "" $((1024 * 768)) 6; then
+        fail "/s shows its picture on the display-mode display" "$picture; $shots/$label-mode-before.png"
+        stop_all
+        return
+    fi
+    result=$(wine "$helper" 1024 768 | tr -d '\r')
+    wait_for 3000 enumerated 2
+    sleep 0.5
+    wait_for_picture "$label-mode-same" "" $((1024 * 768)) 3
+    if enumerated 2 && running "$saver" && saver_picture "$shots/$label-mode-same.png" "" $((1024 * 768)) 20; then
+        pass "/s reads the monitors again on WM_DISPLAYCHANGE ($(enumerations) calls of EnumDisplayMonitors) and goes on when its own is as it was ($picture; $shots/$label-mode-same.png)"
+    else
+        fail "/s reads the monitors again on WM_DISPLAYCHANGE and goes on when its own is as it was" \
+            "display_mode: $result; $(enumerations) calls of EnumDisplayMonitors; saver $(running "$saver" && echo running || echo ended); $picture; $shots/$label-mode-same.png"
+    fi
+
+    local t0
+    t0=$(now_ms)
+    result=$(wine "$helper" 800 600 | tr -d '\r')
+    if ends_within "$saver" 3; then
+        check "/s reads the monitors again and ends when its own changes size (to 800 x 600), in $(($(now_ms) - t0)) ms" \
+            "status $status; $(enumerations) calls of EnumDisplayMonitors; display_mode: $result" \
+            test "$status" -eq 0 -a "$(enumerations)" -ge 3
+    else
+        fail "/s ends when its own monitor changes size (to 800 x 600)" "still running after 3 s; display_mode: $result"
+    fi
+    shot "$label-mode-after" >/dev/null
+    check "the 800 x 600 screen is given back ($shots/$label-mode-after.png)" "$shots/$label-mode-after.png" \
+        test "$(pixels "$shots/$label-mode-after.png" "" "$backdrop")" -eq $((800 * 600))
+    stop_all
+
+    # The next build starts on 1024 x 768 again.
+    result=$(wine "$helper" 1024 768 | tr -d '\r')
+    if ! xrandr --current | grep -q '^screen connected 1024x768+0+0'; then
+        fail "the display-mode display is back at 1024 x 768" "display_mode: $result; $(xrandr --current | head -n 2)"
+    fi
+}
+
 # drawing_in_window <relay-log> <window> <width> <height>: from Wine's relay
 # log, "N lines, first 3 inside" (or "outside") for the lines drawn on the
 # device contexts that GetDC gave for that window (a decimal handle). The
@@ -484,6 +547,7 @@ for build in "$@"; do
     check_settings "$scr" "$tools/dialog_probe.exe"
     check_preview "$scr" "$tools/preview_parent.exe"
     check_two_monitors "$scr" "$tools/monitor_probe.exe"
+    check_display_change "$scr" "$tools/display_mode.exe"
 done
 
 # The figures must not depend on the platform: the same corners from both
