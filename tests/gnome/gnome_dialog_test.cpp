@@ -65,7 +65,11 @@ TEST_F(GnomeDialog, IsAFixedSizeToplevelThatLooksAsTheHeadlessDisplayDrawsIt) {
     ExpectExitedNormally(*program);
 }
 
-TEST_F(GnomeDialog, ThreeClicksOnTheRightArrowAndEnterStore29) {
+// OK, by the keyboard (Enter, the default button) or by the mouse.
+class GnomeDialogOk : public GnomeDialog, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(GnomeDialogOk, ThreeClicksOnTheRightArrowAndOkStore29) {
+    const bool clickOk = GetParam();
     WriteSpeed(26);
     auto program = Launch({});
     const ShellWindow w = OpenDialog(*program);
@@ -74,10 +78,19 @@ TEST_F(GnomeDialog, ThreeClicksOnTheRightArrowAndEnterStore29) {
         ClickAt(w.frame.x + layout.rightArrowX, w.frame.y + layout.rightArrowY);
         std::this_thread::sleep_for(milliseconds(100));
     }
-    PressKey(kKeyReturn);
+    if (clickOk) {
+        ClickAt(w.frame.x + layout.okX, w.frame.y + layout.okY);
+    } else {
+        PressKey(kKeyReturn);
+    }
     ExpectExitedNormally(*program);
     EXPECT_EQ(SettingsText(), "Speed=29\n");
 }
+
+INSTANTIATE_TEST_SUITE_P(Gnome, GnomeDialogOk, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "ClickOnOk" : "Enter");
+                         });
 
 // Byte for byte: a file the program would never write itself (no line end)
 // shows that it was not written again.

@@ -19,7 +19,8 @@ constexpr char kTitle[] = "Kestrane Screen Saver";
 class GnomeSaver : public GnomeTest {
 protected:
     // Starts `kestrane /s` and waits until the shell shows `windows` of its
-    // windows fullscreen.
+    // windows fullscreen, the one on the primary monitor focused (the shell
+    // activates it a few frames after it shows).
     std::unique_ptr<Process> StartSaver(size_t windows = 1, const std::vector<std::string>& env = {}) {
         calendarBefore_ = std::time(nullptr);
         auto saver = Launch({"/s"}, env);
@@ -27,10 +28,12 @@ protected:
             [&] {
                 const std::vector<ShellWindow> shown = WindowsTitled(kTitle);
                 return shown.size() == windows &&
-                       std::all_of(shown.begin(), shown.end(), [](const ShellWindow& w) { return w.fullscreen; });
+                       std::all_of(shown.begin(), shown.end(), [](const ShellWindow& w) { return w.fullscreen; }) &&
+                       std::any_of(shown.begin(), shown.end(),
+                                   [](const ShellWindow& w) { return w.monitor == 0 && w.focused; });
             },
             milliseconds(5000), milliseconds(50));
-        EXPECT_TRUE(shown) << "the saver did not show; stderr:\n" << saver->Stderr();
+        EXPECT_TRUE(shown) << "the saver did not show with the focus; stderr:\n" << saver->Stderr();
         shownAt_ = Clock::now();
         calendarAfter_ = std::time(nullptr);
         return saver;
@@ -115,6 +118,19 @@ TEST_F(GnomeSaverTwoMonitors, CoversEveryMonitorTheSaverOnThePrimaryTheOtherBlac
     EXPECT_EQ(e2e::CountNonBlack(other), 0) << "the second monitor is not black";
     SaveScreenshot("gnome-two-monitors.png", Screenshot(Rect{0, 0, kWidth + kSecondWidth, kHeight}));
     EXPECT_TRUE(saver->Running());
+}
+
+// Input on a black monitor ends the saver as input on the saver does.
+TEST_F(GnomeSaverTwoMonitors, AClickOnTheBlackMonitorEndsIt) {
+    WriteSpeed(30);
+    MovePointerTo(kWidth + kSecondWidth / 2, kSecondHeight / 2);
+    auto saver = StartSaver(2);
+    ASSERT_TRUE(WaitForLines());
+    Click();
+    auto status = saver->WaitForExit(milliseconds(3000));
+    ASSERT_TRUE(status) << "the saver still runs";
+    EXPECT_TRUE(e2e::ExitedWith(*status, 0)) << e2e::DescribeStatus(*status) << "\n" << saver->Stderr();
+    EXPECT_TRUE(WaitForWindows(kTitle, 0, milliseconds(2000)));
 }
 
 // The shell configures a new fullscreen window several times and hands the
