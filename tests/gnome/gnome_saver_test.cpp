@@ -187,9 +187,10 @@ TEST_F(GnomeSaver, EndsWithOneLineAndStatusOneWhenTheCompositorDies) {
 }
 
 // As a toplevel the saver can lose the keyboard: the settings dialog opening
-// and taking the focus ends it. The shell may keep a new window from taking
-// the focus from a fullscreen one by itself; then it is given the focus, as
-// a user clicking it in the overview would.
+// and taking the focus ends it. The shell gives a new window the focus even
+// over a fullscreen one; should it ever not, the dialog is given the focus
+// as a user clicking it in the overview would, since losing the focus is
+// what this is about.
 TEST_F(GnomeSaver, EndsWhenTheFocusGoesToAnotherWindow) {
     WriteSpeed(30);
     auto saver = StartSaver();

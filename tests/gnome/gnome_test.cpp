@@ -119,6 +119,12 @@ void GnomeTest::SetUp() {
                                    shellEnvHome_ + "/.config/glib-2.0", shellEnvHome_ + "/.config/glib-2.0/settings"}) {
         ASSERT_EQ(mkdir(dir.c_str(), 0700), 0) << dir;
     }
+    // The shell starts the input method daemon by itself, which puts
+    // itself in a process group of its own and could outlive the test: the
+    // shell finds `true` under its name first.
+    const std::string shellBin = WorkDir() + "/shell-bin";
+    ASSERT_EQ(mkdir(shellBin.c_str(), 0755), 0);
+    ASSERT_EQ(symlink("/bin/true", (shellBin + "/ibus-daemon").c_str()), 0);
     std::ofstream(WorkDir() + "/bus.conf") << kBusConfig;
     std::ofstream(shellEnvHome_ + "/.config/glib-2.0/settings/keyfile") << kShellSettings;
     chmod((WorkDir() + "/bus.conf").c_str(), 0644);
@@ -138,7 +144,7 @@ void GnomeTest::SetUp() {
 
     sessionBus_ = "unix:path=" + runtimeDir_ + "/bus";
     systemBus_ = "unix:path=" + runtimeDir_ + "/system-bus";
-    const std::vector<std::string> env = {"PATH=" + Getenv("PATH"),
+    const std::vector<std::string> env = {"PATH=" + shellBin + ":" + Getenv("PATH"),
                                           "HOME=" + shellEnvHome_,
                                           "XDG_RUNTIME_DIR=" + runtimeDir_,
                                           "XDG_CONFIG_HOME=" + shellEnvHome_ + "/.config",
