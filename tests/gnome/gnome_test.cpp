@@ -114,9 +114,9 @@ void GnomeTest::SetUp() {
     chmod(WorkDir().c_str(), 0755);
     runtimeDir_ = WorkDir() + "/run";
     shotsDir_ = WorkDir() + "/shots";
-    shellEnvHome_ = WorkDir() + "/shell-home";
-    for (const std::string& dir : {runtimeDir_, shotsDir_, shellEnvHome_, shellEnvHome_ + "/.config",
-                                   shellEnvHome_ + "/.config/glib-2.0", shellEnvHome_ + "/.config/glib-2.0/settings"}) {
+    shellHome_ = WorkDir() + "/shell-home";
+    for (const std::string& dir : {runtimeDir_, shotsDir_, shellHome_, shellHome_ + "/.config",
+                                   shellHome_ + "/.config/glib-2.0", shellHome_ + "/.config/glib-2.0/settings"}) {
         ASSERT_EQ(mkdir(dir.c_str(), 0700), 0) << dir;
     }
     // The shell starts the input method daemon by itself, which puts
@@ -126,7 +126,7 @@ void GnomeTest::SetUp() {
     ASSERT_EQ(mkdir(shellBin.c_str(), 0755), 0);
     ASSERT_EQ(symlink("/bin/true", (shellBin + "/ibus-daemon").c_str()), 0);
     std::ofstream(WorkDir() + "/bus.conf") << kBusConfig;
-    std::ofstream(shellEnvHome_ + "/.config/glib-2.0/settings/keyfile") << kShellSettings;
+    std::ofstream(shellHome_ + "/.config/glib-2.0/settings/keyfile") << kShellSettings;
     chmod((WorkDir() + "/bus.conf").c_str(), 0644);
 
     std::optional<e2e::UnprivilegedUser> user;
@@ -135,8 +135,8 @@ void GnomeTest::SetUp() {
         user = e2e::EnsureUnprivilegedUser(kShellUser, WorkDir() + "/useradd", &error);
         ASSERT_TRUE(user) << error;
         for (const std::string& path :
-             {runtimeDir_, shotsDir_, shellEnvHome_, shellEnvHome_ + "/.config", shellEnvHome_ + "/.config/glib-2.0",
-              shellEnvHome_ + "/.config/glib-2.0/settings", shellEnvHome_ + "/.config/glib-2.0/settings/keyfile"}) {
+             {runtimeDir_, shotsDir_, shellHome_, shellHome_ + "/.config", shellHome_ + "/.config/glib-2.0",
+              shellHome_ + "/.config/glib-2.0/settings", shellHome_ + "/.config/glib-2.0/settings/keyfile"}) {
             ASSERT_EQ(chown(path.c_str(), user->uid, user->gid), 0) << path;
         }
     }
@@ -145,9 +145,9 @@ void GnomeTest::SetUp() {
     sessionBus_ = "unix:path=" + runtimeDir_ + "/bus";
     systemBus_ = "unix:path=" + runtimeDir_ + "/system-bus";
     const std::vector<std::string> env = {"PATH=" + shellBin + ":" + Getenv("PATH"),
-                                          "HOME=" + shellEnvHome_,
+                                          "HOME=" + shellHome_,
                                           "XDG_RUNTIME_DIR=" + runtimeDir_,
-                                          "XDG_CONFIG_HOME=" + shellEnvHome_ + "/.config",
+                                          "XDG_CONFIG_HOME=" + shellHome_ + "/.config",
                                           "GSETTINGS_BACKEND=keyfile",
                                           "DBUS_SESSION_BUS_ADDRESS=" + sessionBus_,
                                           "DBUS_SYSTEM_BUS_ADDRESS=" + systemBus_};

@@ -104,7 +104,7 @@ private:
     std::string shotsDir_;
     std::string sessionBus_;
     std::string systemBus_;
-    std::string shellEnvHome_;
+    std::string shellHome_;
     int shots_ = 0;
     Process systemBusDaemon_;
     Process sessionBusDaemon_;
