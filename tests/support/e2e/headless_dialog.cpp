@@ -40,6 +40,15 @@ uint64_t TakePicture(void*) {
             g_picture->rightArrowX = r.right - 5;
             g_picture->rightArrowY = (r.top + r.bottom) / 2;
         }
+        const auto middle = [&](int id, int* x, int* y) {
+            if (WindowRecord* button = kestrane::platform::FindWindowRecord(GetDlgItem(w->handle, id))) {
+                kestrane::platform::ClipRect r = kestrane::platform::ClientRectInSurface(*button);
+                *x = (r.left + r.right) / 2;
+                *y = (r.top + r.bottom) / 2;
+            }
+        };
+        middle(IDOK, &g_picture->okX, &g_picture->okY);
+        middle(IDC_ABOUT, &g_picture->aboutX, &g_picture->aboutY);
     }
     return kestrane::platform::kNoDeadline;
 }

@@ -14,6 +14,9 @@ struct DialogPicture {
     std::vector<uint32_t> pixels;             // its picture, 0x00RRGGBB
     // The scroll bar's right arrow, from the window's top-left corner.
     int rightArrowX = 0, rightArrowY = 0;
+    // The middles of the OK and About buttons, from the window's top-left corner.
+    int okX = 0, okY = 0;
+    int aboutX = 0, aboutY = 0;
 };
 
 // The settings dialog showing `speed`, on a headless screen of this size.
