@@ -70,6 +70,11 @@ WaylandBuffer* FreeBuffer(WaylandBufferPool& pool) {
     return nullptr;
 }
 
+// The padding byte of an XRGB8888 pixel, set. The format says compositors
+// ignore it, and they do on the screen, but weston's screenshots copy it
+// as alpha: a zero there gives a picture with our windows left out.
+constexpr uint32_t kOpaque = 0xff000000u;
+
 // Brings the buffer up to date with everything that changed since it was
 // last written; each surface pixel becomes scale x scale buffer pixels.
 void CatchUp(WaylandBuffer& target, int stride, const WindowSurface& surface, int scale) {
@@ -77,14 +82,14 @@ void CatchUp(WaylandBuffer& target, int stride, const WindowSurface& surface, in
         for (int y = top; y < bottom; ++y) {
             const uint32_t* source = surface.memory + size_t(y) * size_t(surface.width);
             if (scale == 1) {
-                std::memcpy(target.pixels + size_t(y) * size_t(stride) + size_t(left), source + left,
-                            size_t(right - left) * 4);
+                uint32_t* row = target.pixels + size_t(y) * size_t(stride);
+                for (int x = left; x < right; ++x) row[x] = source[x] | kOpaque;
                 continue;
             }
             for (int dy = 0; dy < scale; ++dy) {
                 uint32_t* row = target.pixels + size_t(y * scale + dy) * size_t(stride);
                 for (int x = left; x < right; ++x) {
-                    for (int dx = 0; dx < scale; ++dx) row[x * scale + dx] = source[x];
+                    for (int dx = 0; dx < scale; ++dx) row[x * scale + dx] = source[x] | kOpaque;
                 }
             }
         }
