@@ -40,6 +40,11 @@ uint64_t TakePicture(void*) {
             g_picture->rightArrowX = r.right - 5;
             g_picture->rightArrowY = (r.top + r.bottom) / 2;
         }
+        if (WindowRecord* about = kestrane::platform::FindWindowRecord(GetDlgItem(w->handle, IDC_ABOUT))) {
+            kestrane::platform::ClipRect r = kestrane::platform::ClientRectInSurface(*about);
+            g_picture->aboutX = (r.left + r.right) / 2;
+            g_picture->aboutY = (r.top + r.bottom) / 2;
+        }
     }
     return kestrane::platform::kNoDeadline;
 }

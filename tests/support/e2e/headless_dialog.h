@@ -12,8 +12,10 @@ namespace e2e {
 struct DialogPicture {
     int x = 0, y = 0, width = 0, height = 0;  // the dialog's window rectangle on the screen
     std::vector<uint32_t> pixels;             // its picture, 0x00RRGGBB
-    // The scroll bar's right arrow, from the window's top-left corner.
+    // The scroll bar's right arrow and the About button's middle, from the
+    // window's top-left corner.
     int rightArrowX = 0, rightArrowY = 0;
+    int aboutX = 0, aboutY = 0;
 };
 
 // The settings dialog showing `speed`, on a headless screen of this size.
