@@ -51,6 +51,9 @@ protected:
     // just after a new figure cleared the screen (a black picture is the
     // first frame of every seed: no search tells anything from it).
     void ExpectHeadlessFrame(Process& saver, int speed, int width, int height, const std::string& screenshotName) {
+        // Past the first figure and its explosion, when what is erased
+        // matters as much as what is drawn.
+        std::this_thread::sleep_until(startedAt_ + milliseconds(3500));
         for (int attempt = 0; attempt < 3; ++attempt) {
             ASSERT_TRUE(WaitForLines()) << "no lines on the output";
             const int64_t elapsed = e2e::MsSince(startedAt_);
@@ -70,11 +73,17 @@ protected:
             search.speed = speed;
             for (int64_t s = calendarBefore_ - 1; s <= calendarAfter_ + 1; ++s) search.seeds.push_back(s);
             search.expectedMs = uint64_t(elapsed);
-            search.untilMs = uint64_t(elapsed) + 3000;
+            // The clock started after startedAt_, and a real clock's ticks
+            // come late, but not seconds late: a picture that is no frame
+            // is said so without rendering the whole run before it.
+            search.fromMs = uint64_t(elapsed) - 2000;
+            search.untilMs = uint64_t(elapsed) + 500;
             std::string error;
             auto match = e2e::FindHeadlessFrame(shot, search, &error);
             ASSERT_TRUE(error.empty()) << error;
             if (match) return;
+            // Kept with the logs, for a look at what differs.
+            e2e::WritePngImage(WorkDir() + "/unmatched-" + std::to_string(attempt) + ".png", shot);
         }
         ADD_FAILURE() << "no headless frame matches the saver's picture";
     }

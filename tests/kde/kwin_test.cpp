@@ -22,11 +22,9 @@ std::string Getenv(const char* name) {
     return value ? value : "";
 }
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+bool IsSocket(const std::string& path) {
+    struct stat s;
+    return stat(path.c_str(), &s) == 0 && S_ISSOCK(s.st_mode);
 }
 
 std::vector<std::string> Fields(const std::string& line) {
@@ -75,34 +73,37 @@ void KWinTest::StartKWin(int outputs, double scale) {
         ASSERT_EQ(chmod(to.c_str(), 0755), 0);
     }
 
-    // The session bus is KWin's own; its address is written where the
-    // test's helpers find it.
-    const std::string busFile = kwinDir_ + "/bus";
-    std::ostringstream scaleText;
-    scaleText << scale;
-    const std::vector<std::string> argv = AsKWinUser(
-        {"dbus-run-session", "--", "sh", "-c", "printf %s \"$DBUS_SESSION_BUS_ADDRESS\" > \"$0\"; exec \"$@\"",
-         busFile, kwin, "--virtual", "--width", std::to_string(kWidth), "--height", std::to_string(kHeight), "--scale",
-         scaleText.str(), "--output-count", std::to_string(outputs), "--no-lockscreen", "--no-global-shortcuts",
-         "--no-kactivities", "--socket", kSocket});
+    // A session bus of KWin's own, as dbus-run-session would give it, but
+    // one the test ends itself.
+    const std::string busSocket = kwinDir_ + "/bus";
+    busAddress_ = "unix:path=" + busSocket;
     const std::vector<std::string> env = {"PATH=" + Getenv("PATH"),
                                           "HOME=" + kwinDir_,
                                           "XDG_RUNTIME_DIR=" + runtimeDir_,
                                           "XDG_CONFIG_HOME=" + kwinDir_ + "/config",
+                                          "DBUS_SESSION_BUS_ADDRESS=" + busAddress_,
                                           "KWIN_WAYLAND_NO_PERMISSION_CHECKS=1",
                                           "KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1"};
+    ASSERT_TRUE(bus_.Start(AsKWinUser({"dbus-daemon", "--session", "--nofork", "--address=" + busAddress_}), env,
+                           WorkDir() + "/dbus", &error))
+        << error;
+    ASSERT_TRUE(e2e::WaitUntil([&] { return IsSocket(busSocket) || !bus_.Running(); }, milliseconds(10000),
+                               milliseconds(20)));
+    ASSERT_TRUE(bus_.Running()) << "no session bus: " << bus_.Stderr();
+
+    std::ostringstream scaleText;
+    scaleText << scale;
     const std::string logPrefix = WorkDir() + "/kwin";
     kwinLog_ = logPrefix + ".err";
-    ASSERT_TRUE(kwin_.Start(argv, env, logPrefix, &error)) << error;
-    const std::string socket = runtimeDir_ + "/" + kSocket;
-    ASSERT_TRUE(e2e::WaitUntil(
-        [&] {
-            struct stat s;
-            busAddress_ = ReadFile(busFile);
-            return !busAddress_.empty() && stat(socket.c_str(), &s) == 0 && S_ISSOCK(s.st_mode);
-        },
-        milliseconds(15000), milliseconds(20)))
-        << "KWin did not start; its log:\n" << kwin_.Stderr();
+    ASSERT_TRUE(kwin_.Start(AsKWinUser({kwin, "--virtual", "--width", std::to_string(kWidth), "--height",
+                                        std::to_string(kHeight), "--scale", scaleText.str(), "--output-count",
+                                        std::to_string(outputs), "--no-lockscreen", "--no-global-shortcuts",
+                                        "--no-kactivities", "--socket", kSocket}),
+                            env, logPrefix, &error))
+        << error;
+    ASSERT_TRUE(e2e::WaitUntil([&] { return IsSocket(runtimeDir_ + "/" + kSocket) || !kwin_.Running(); },
+                               milliseconds(15000), milliseconds(20)));
+    ASSERT_TRUE(kwin_.Running()) << "KWin did not start; its log:\n" << kwin_.Stderr();
     // Once the device is made, the seat has a pointer.
     ASSERT_TRUE(device_.Start(AsKWinUser({input_, "hold"}), ProgramEnvironment({}),
                               WorkDir() + "/input-device", &error))
@@ -120,6 +121,7 @@ void KWinTest::StartKWin(int outputs, double scale) {
 void KWinTest::TearDown() {
     device_.Kill();
     kwin_.Kill();
+    bus_.Kill();
     ProgramTest::TearDown();
 }
 

@@ -1,6 +1,6 @@
 // The fixture of the end-to-end tests of the program on KDE Plasma's
 // compositor: on top of the work folder, a real KWin per test, headless
-// (`kwin_wayland --virtual`) inside a session bus of its own, with its own
+// (`kwin_wayland --virtual`) on a session bus of its own, with its own
 // runtime folder that the program reaches as a client. When the tests run
 // as root, KWin runs as an unprivileged user made for the tests, and so do
 // the helpers that talk to it: KWin offers its fake input only to programs
@@ -97,6 +97,7 @@ private:
     std::string session_;  // kwin_session.py
     std::string busAddress_;
     std::string kwinLog_;
+    Process bus_;
     Process kwin_;
     Process device_;
     int scripts_ = 0;
