@@ -11,7 +11,7 @@ packages=(
   libgtest-dev libbenchmark-dev      # the tests and benchmarks
   xvfb xdotool x11-xserver-utils libxfixes-dev libxml2-utils imagemagick  # its end-to-end tests
   sway grim wtype                    # ... and those on Wayland (a headless sway)
-  kwin-wayland plasma-wayland-protocols dbus python3-dbus  # ... on KDE Plasma's KWin (headless)
+  kwin-wayland plasma-wayland-protocols dbus python3-dbus swayidle  # ... on KDE Plasma's KWin (headless)
   xscreensaver-data xscreensaver-data-extra            # peer hacks for the CPU benchmark
   xscreensaver x11-utils             # the test inside XScreenSaver (xwininfo)
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686  # kestrane.scr for Windows

@@ -277,5 +277,30 @@ TEST_F(KWinSaver, AsAWindowItEndsWhenTheFocusGoesElsewhere) {
     EXPECT_TRUE(e2e::ExitedWith(*status, 0)) << e2e::DescribeStatus(*status);
 }
 
+// How a user runs it on Plasma (docs/desktops.md): swayidle, told by KWin
+// that the seat is idle, starts the saver; a key ends it.
+TEST_F(KWinSaver, SwayidleStartsItWhenTheSeatIsIdle) {
+    ASSERT_NO_FATAL_FAILURE(StartKWin());
+    WriteSpeed(30);
+    const auto overlays = [&] {
+        size_t count = 0;
+        for (const KWinWindow& w : Windows()) count += w.layer == kOverlayLayer;
+        return count;
+    };
+    const auto started = Clock::now();
+    Process idle;
+    std::string error;
+    ASSERT_TRUE(idle.Start({"swayidle", "-w", "timeout", "1", std::string(KESTRANE_KDE_PROGRAM) + " /s"},
+                           ProgramEnvironment({}), LogPrefix("swayidle"), &error))
+        << error;
+    ASSERT_TRUE(e2e::WaitUntil([&] { return overlays() == 1; }, milliseconds(6000), milliseconds(100)))
+        << "no saver after a second of idleness; swayidle said:\n" << idle.Stderr();
+    EXPECT_GE(e2e::MsSince(started), 900) << "the saver came before the seat was idle";
+    Keys({"a"});
+    EXPECT_TRUE(e2e::WaitUntil([&] { return overlays() == 0; }, milliseconds(3000), milliseconds(100)))
+        << "the key did not end the saver";
+    idle.Kill();
+}
+
 }  // namespace
 }  // namespace kdetest
