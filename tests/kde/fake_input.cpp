@@ -66,7 +66,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     Globals g;
-    wl_registry_add_listener(wl_display_get_registry(display), &kListener, &g);
+    wl_registry* registry = wl_display_get_registry(display);
+    wl_registry_add_listener(registry, &kListener, &g);
     wl_display_roundtrip(display);
     if (!g.input) {
         std::fputs("kestrane-test-kwin-input: KWin offers no fake input to this client\n", stderr);
@@ -118,6 +119,9 @@ int main(int argc, char** argv) {
         std::fputs("kestrane-test-kwin-input: KWin closed the connection\n", stderr);
         return 1;
     }
+    // The proxies are ours to free; disconnecting does not.
+    org_kde_kwin_fake_input_destroy(g.input);
+    wl_registry_destroy(registry);
     wl_display_disconnect(display);
     return 0;
 }
