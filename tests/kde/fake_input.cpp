@@ -46,9 +46,8 @@ struct Key {
     const char* name;
     uint32_t code;
 };
-const Key kKeys[] = {{"Escape", KEY_ESC},   {"Return", KEY_ENTER}, {"F1", KEY_F1},       {"Tab", KEY_TAB},
-                     {"space", KEY_SPACE},  {"Right", KEY_RIGHT},  {"Left", KEY_LEFT},   {"a", KEY_A},
-                     {"Shift", KEY_LEFTSHIFT}};
+// The keys the tests press.
+const Key kKeys[] = {{"Escape", KEY_ESC}, {"Return", KEY_ENTER}, {"a", KEY_A}};
 
 int Usage() {
     std::fputs("usage: kestrane-test-kwin-input hold | key NAME... | move X Y | motion DX DY | click\n", stderr);

@@ -47,8 +47,7 @@ public:
     KWinTest();
 
     // Input through the fake input helper: key names as it knows them
-    // (Escape, Return, F1, Tab, space, Right, Left, a), the pointer in the
-    // layout's logical units.
+    // (Escape, Return, a), the pointer in the layout's logical units.
     void Keys(const std::vector<std::string>& names);
     void MovePointerTo(int x, int y);
     void MovePointerBy(int dx, int dy);
