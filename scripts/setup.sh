@@ -13,6 +13,7 @@ packages=(
   sway grim wtype                    # ... and those on Wayland (a headless sway)
   gnome-shell dbus-daemon libglib2.0-bin  # ... and on GNOME (a headless GNOME Shell, its buses, gdbus)
   weston                             # ... and on weston (headless, and on Xvfb for a seat)
+  kwin-wayland plasma-wayland-protocols dbus python3-dbus swayidle  # ... on KDE Plasma's KWin (headless)
   xscreensaver-data xscreensaver-data-extra            # peer hacks for the CPU benchmark
   xscreensaver x11-utils             # the test inside XScreenSaver (xwininfo)
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686  # kestrane.scr for Windows

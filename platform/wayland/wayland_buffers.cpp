@@ -7,8 +7,10 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <numeric>
 #include <string>
 
 #include "core/diagnostics.h"
@@ -96,6 +98,24 @@ void CatchUp(WaylandBuffer& target, int stride, const WindowSurface& surface, in
     });
 }
 
+// Tells the compositor what changed, in the buffer's pixels. Where a
+// viewport shows the buffer at another size (an output at 1.5), the
+// rectangle is widened to the grid on which buffer pixels and logical
+// units meet (3 pixels for 2 units at 1.5): KWin 5.27 loses the part of
+// damage whose edges fall between logical units, and lines the saver had
+// erased stayed on the screen.
+void DamageBuffer(const Native& n, int left, int top, int right, int bottom) {
+    if (n.viewport) {
+        const int stepX = n.pool.width / std::gcd(n.pool.width, std::max(n.logicalWidth, 1));
+        const int stepY = n.pool.height / std::gcd(n.pool.height, std::max(n.logicalHeight, 1));
+        left -= left % stepX;
+        top -= top % stepY;
+        right = std::min(n.pool.width, (right + stepX - 1) / stepX * stepX);
+        bottom = std::min(n.pool.height, (bottom + stepY - 1) / stepY * stepY);
+    }
+    wl_surface_damage_buffer(n.surface, left, top, right - left, bottom - top);
+}
+
 }  // namespace
 
 void ReleaseBuffers(WaylandBufferPool& pool) {
@@ -140,7 +160,7 @@ void WaylandDisplay::Present(Native& n) {
     CatchUp(*target, n.pool.width, surface, p);
     wl_surface_attach(n.surface, target->buffer, 0, 0);
     n.pending.Take(surface.width, surface.height, [&](int left, int top, int right, int bottom) {
-        wl_surface_damage_buffer(n.surface, left * p, top * p, (right - left) * p, (bottom - top) * p);
+        DamageBuffer(n, left * p, top * p, right * p, bottom * p);
     });
     wl_surface_commit(n.surface);
     target->busy = true;

@@ -45,7 +45,11 @@ void OnLogicalPosition(void* data, zxdg_output_v1*, int32_t x, int32_t y) {
     o->x = x;
     o->y = y;
 }
-void OnLogicalSize(void*, zxdg_output_v1*, int32_t, int32_t) {}
+void OnLogicalSize(void* data, zxdg_output_v1*, int32_t width, int32_t height) {
+    auto* o = static_cast<WaylandOutput*>(data);
+    o->logicalWidth = width;
+    o->logicalHeight = height;
+}
 void OnXdgOutputDone(void* data, zxdg_output_v1*) { static_cast<WaylandOutput*>(data)->connection->outputsChanged = true; }
 void OnXdgOutputName(void*, zxdg_output_v1*, const char*) {}
 void OnXdgOutputDescription(void*, zxdg_output_v1*, const char*) {}
@@ -83,6 +87,11 @@ void OnGlobal(void* data, wl_registry* registry, uint32_t name, const char* inte
             c.layerShell = static_cast<zwlr_layer_shell_v1*>(
                 wl_registry_bind(registry, name, &zwlr_layer_shell_v1_interface, 1));
         }
+    } else if (std::strcmp(interface, wp_viewporter_interface.name) == 0) {
+        c.viewporter = static_cast<wp_viewporter*>(wl_registry_bind(registry, name, &wp_viewporter_interface, 1));
+    } else if (std::strcmp(interface, wp_fractional_scale_manager_v1_interface.name) == 0) {
+        c.fractionalScaleManager = static_cast<wp_fractional_scale_manager_v1*>(
+            wl_registry_bind(registry, name, &wp_fractional_scale_manager_v1_interface, 1));
     } else if (std::strcmp(interface, zxdg_output_manager_v1_interface.name) == 0) {
         c.outputManager = static_cast<zxdg_output_manager_v1*>(
             wl_registry_bind(registry, name, &zxdg_output_manager_v1_interface, std::min(version, 2u)));
@@ -136,6 +145,8 @@ WaylandDisplay::~WaylandDisplay() {
     connection_->outputs.clear();
     if (connection_->outputManager) zxdg_output_manager_v1_destroy(connection_->outputManager);
     if (connection_->layerShell) zwlr_layer_shell_v1_destroy(connection_->layerShell);
+    if (connection_->viewporter) wp_viewporter_destroy(connection_->viewporter);
+    if (connection_->fractionalScaleManager) wp_fractional_scale_manager_v1_destroy(connection_->fractionalScaleManager);
     if (connection_->wmBase) xdg_wm_base_destroy(connection_->wmBase);
     if (connection_->shm) wl_shm_destroy(connection_->shm);
     if (connection_->compositor) wl_compositor_destroy(connection_->compositor);
@@ -185,7 +196,8 @@ bool WaylandDisplay::Open(std::string* error) {
 // The outputs in the order the compositor announced them, the first one
 // primary. Sizes are the outputs' own pixels (as a DPI-aware Windows program
 // sees them); places are the layout's, counted in the primary output's
-// pixels from its corner.
+// pixels from its corner (1.5 of them a logical unit at a scale of 1.5,
+// where wl_output's whole scale says 2).
 std::vector<MonitorRect> WaylandDisplay::Monitors() {
     std::vector<MonitorRect> monitors;
     const WaylandOutput* first = nullptr;
@@ -194,7 +206,11 @@ std::vector<MonitorRect> WaylandDisplay::Monitors() {
         // Not described yet, or a mode of no size: nothing to show there.
         if (o.width <= 0 || o.height <= 0) continue;
         if (!first) first = &o;
-        const int left = (o.x - first->x) * first->scale, top = (o.y - first->y) * first->scale;
+        const bool fraction = ScalesByFractions(*connection_) && first->logicalWidth > 0;
+        const auto pixels = [&](int logical) {
+            return fraction ? int(int64_t(logical) * first->width / first->logicalWidth) : logical * first->scale;
+        };
+        const int left = pixels(o.x - first->x), top = pixels(o.y - first->y);
         monitors.push_back(MonitorRect{left, top, left + o.width, top + o.height, &o == first, o.name});
     }
     return monitors;

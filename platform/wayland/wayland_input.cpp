@@ -7,6 +7,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "core/input.h"
@@ -76,12 +77,13 @@ const wl_keyboard_listener kKeyboardListener = {OnKeymap, OnKeyboardEnter, OnKey
 
 // --- Pointer ----------------------------------------------------------------------
 
-// Surface-local coordinates are the compositor's logical ones; the window's
-// surface has bufferScale / pixelScale of its pixels per logical one.
+// Surface-local coordinates are the compositor's logical ones; the window
+// spans the surface's logical size (1.5 of its pixels a logical unit for a
+// saver at 1.5, one for a dialog).
 void PointAt(Connection& c, wl_fixed_t x, wl_fixed_t y) {
     const Native& n = *c.pointerFocus;
-    c.pointerX = wl_fixed_to_int(x) * n.bufferScale / n.pixelScale;
-    c.pointerY = wl_fixed_to_int(y) * n.bufferScale / n.pixelScale;
+    c.pointerX = int(int64_t(wl_fixed_to_int(x)) * n.record->width / std::max(n.logicalWidth, 1));
+    c.pointerY = int(int64_t(wl_fixed_to_int(y)) * n.record->height / std::max(n.logicalHeight, 1));
 }
 
 void ShowCursor(Connection& c, wl_pointer* pointer, uint32_t serial) {

@@ -26,8 +26,10 @@
 #include <vector>
 
 #include "core/window.h"
+#include "fractional-scale-v1-client-protocol.h"
 #include "layer-shell-client-protocol.h"
 #include "shared_unix/damage_strips.h"
+#include "viewporter-client-protocol.h"
 #include "xdg-output-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
@@ -43,6 +45,8 @@ struct WaylandOutput {
     int width = 0;  // the current mode, in the output's own pixels
     int height = 0;
     int scale = 1;
+    int logicalWidth = 0;  // from xdg-output: width / scale, also where the scale is a fraction
+    int logicalHeight = 0;
 };
 
 // One of a window's buffers. The compositor may read it until it releases
@@ -82,6 +86,17 @@ struct WaylandDisplay::Native {
     // pixels and one-pixel lines stay one pixel.
     int bufferScale = 1;
     int pixelScale = 1;
+    // Where the compositor scales outputs by fractions (1.5), no integer
+    // buffer scale fits: the buffer is shown through a viewport at the
+    // surface's logical size instead (bufferScale stays 1). The saver's
+    // buffer is its output's device pixels; a dialog's is drawn at the
+    // scale the compositor prefers for it, rounded up to a whole one.
+    wp_viewport* viewport = nullptr;
+    wp_fractional_scale_v1* fractionalScale = nullptr;
+    // The surface's size in the compositor's logical units, set when it
+    // is mapped; pointer positions come in these.
+    int logicalWidth = 0;
+    int logicalHeight = 0;
     WaylandBufferPool pool;
     DamageStrips pending;  // what changed since the last commit
 };
@@ -94,6 +109,9 @@ struct WaylandDisplay::Connection {
     xdg_wm_base* wmBase = nullptr;
     zxdg_output_manager_v1* outputManager = nullptr;
     zwlr_layer_shell_v1* layerShell = nullptr;  // where offered, and not turned off
+    // Both or neither are used (see Native::viewport).
+    wp_viewporter* viewporter = nullptr;
+    wp_fractional_scale_manager_v1* fractionalScaleManager = nullptr;
     wl_seat* seat = nullptr;
     wl_keyboard* keyboard = nullptr;
     wl_pointer* pointer = nullptr;
@@ -132,6 +150,12 @@ WaylandOutput* FindOutput(WaylandDisplay::Connection& connection, uint32_t name)
 
 // The window record for a surface of ours; nullptr for any other.
 WaylandDisplay::Native* FindNative(WaylandDisplay::Connection& connection, wl_surface* surface);
+
+// The compositor scales by fractions, and windows are shown through
+// viewports rather than at an integer buffer scale.
+inline bool ScalesByFractions(const WaylandDisplay::Connection& connection) {
+    return connection.viewporter && connection.fractionalScaleManager;
+}
 
 // wayland_input.cpp
 void BindSeat(WaylandDisplay::Connection& connection, wl_registry* registry, uint32_t name, uint32_t version);

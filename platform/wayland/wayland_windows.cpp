@@ -53,6 +53,23 @@ void OnLayerClosed(void* data, zwlr_layer_surface_v1*) {
 }
 const zwlr_layer_surface_v1_listener kLayerListener = {OnLayerConfigure, OnLayerClosed};
 
+// The scale the compositor would have the surface drawn at, in 120ths. A
+// dialog draws at it rounded up to a whole one (its pixels doubled at 1.5,
+// as at 2) and the compositor shrinks that to the output: text stays as
+// sharp as the subset draws it. The saver's buffer is its output's device
+// pixels already.
+void OnPreferredScale(void* data, wp_fractional_scale_v1*, uint32_t scale) {
+    auto* n = static_cast<Native*>(data);
+    const int pixels = std::max(1, int((scale + 119) / 120));
+    if (n->fullscreen || pixels == n->pixelScale || !n->record->surface) return;
+    n->pixelScale = pixels;
+    // New buffers at the new size with the whole window, on the next send.
+    ReleaseBuffers(n->pool);
+    const WindowSurface& surface = *n->record->surface;
+    n->pending.Add(0, 0, surface.width, surface.height, surface.height);
+}
+const wp_fractional_scale_v1_listener kFractionalScaleListener = {OnPreferredScale};
+
 // The output (its registry name) under the monitor the window's rectangle
 // covers most of; the primary one when it covers none; 0 with no output.
 uint32_t OutputUnder(const std::vector<MonitorRect>& monitors, const WindowRecord& w) {
@@ -77,6 +94,41 @@ wl_output* OutputProxy(WaylandDisplay::Connection& connection, uint32_t name) {
     return output ? output->output : nullptr;
 }
 
+// The surface's logical size: the buffer's pixels over its scale, or
+// through a viewport the output's logical size for a full-screen window
+// and the window's own size for the others.
+void SetLogicalSize(WaylandDisplay::Connection& c, Native& n) {
+    const WindowRecord& w = *n.record;
+    // The output may have gone since the window was made: then as at scale 1.
+    const WaylandOutput* o = FindOutput(c, n.output);
+    const int outputScale = o ? o->scale : 1;
+    if (ScalesByFractions(c) && n.fullscreen && o && o->logicalWidth > 0) {
+        n.logicalWidth = o->logicalWidth;
+        n.logicalHeight = o->logicalHeight;
+    } else if (ScalesByFractions(c) && n.fullscreen) {
+        n.logicalWidth = std::max(w.width / outputScale, 1);
+        n.logicalHeight = std::max(w.height / outputScale, 1);
+    } else if (ScalesByFractions(c)) {
+        n.logicalWidth = std::max(w.width, 1);
+        n.logicalHeight = std::max(w.height, 1);
+    } else {
+        n.logicalWidth = std::max(w.width, 1) * n.pixelScale / n.bufferScale;
+        n.logicalHeight = std::max(w.height, 1) * n.pixelScale / n.bufferScale;
+    }
+}
+
+// How the buffer maps onto the new surface, before its first commit.
+void ScaleSurface(WaylandDisplay::Connection& c, Native& n) {
+    if (!ScalesByFractions(c)) {
+        wl_surface_set_buffer_scale(n.surface, n.bufferScale);
+        return;
+    }
+    n.viewport = wp_viewporter_get_viewport(c.viewporter, n.surface);
+    wp_viewport_set_destination(n.viewport, n.logicalWidth, n.logicalHeight);
+    n.fractionalScale = wp_fractional_scale_manager_v1_get_fractional_scale(c.fractionalScaleManager, n.surface);
+    wp_fractional_scale_v1_add_listener(n.fractionalScale, &kFractionalScaleListener, &n);
+}
+
 }  // namespace
 
 WaylandDisplay::Native* FindNative(WaylandDisplay::Connection& connection, wl_surface* surface) {
@@ -99,7 +151,9 @@ void WaylandDisplay::WindowCreated(WindowRecord& window) {
     n->output = OutputUnder(Monitors(), window);
     const WaylandOutput* output = FindOutput(*connection_, n->output);
     const int scale = output ? output->scale : 1;
-    n->bufferScale = scale;
+    // Through a viewport the buffer's scale is 1; a dialog starts at the
+    // output's whole scale until the compositor prefers another.
+    n->bufferScale = ScalesByFractions(*connection_) ? 1 : scale;
     n->pixelScale = n->fullscreen ? 1 : scale;
     window.backendData = n;
     connection_->natives.push_back(std::move(native));
@@ -108,6 +162,7 @@ void WaylandDisplay::WindowCreated(WindowRecord& window) {
 void WaylandDisplay::MapToplevel(Native& n) {
     WindowRecord& w = *n.record;
     n.surface = wl_compositor_create_surface(connection_->compositor);
+    SetLogicalSize(*connection_, n);
     if (n.fullscreen && connection_->layerShell) {
         // On the overlay layer nothing covers the saver, not even panels or
         // notifications, and the saver window has the keyboard to itself;
@@ -125,7 +180,7 @@ void WaylandDisplay::MapToplevel(Native& n) {
                                                          GetForegroundWindow() == w.handle
                                                              ? ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE
                                                              : ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE);
-        wl_surface_set_buffer_scale(n.surface, n.bufferScale);
+        ScaleSurface(*connection_, n);
         wl_surface_commit(n.surface);
         while (!n.configured) {
             if (wl_display_dispatch(connection_->display) < 0) return;
@@ -142,17 +197,14 @@ void WaylandDisplay::MapToplevel(Native& n) {
     if (n.fullscreen) {
         xdg_toplevel_set_fullscreen(n.toplevel, OutputProxy(*connection_, n.output));
     } else {
-        // Logical size: the buffer's pixels over its scale.
-        const int width = std::max(w.width, 1) * n.pixelScale / n.bufferScale;
-        const int height = std::max(w.height, 1) * n.pixelScale / n.bufferScale;
-        xdg_toplevel_set_min_size(n.toplevel, width, height);
-        xdg_toplevel_set_max_size(n.toplevel, width, height);
+        xdg_toplevel_set_min_size(n.toplevel, n.logicalWidth, n.logicalHeight);
+        xdg_toplevel_set_max_size(n.toplevel, n.logicalWidth, n.logicalHeight);
         if (WindowRecord* owner = FindWindowRecord(w.owner); owner && owner->backendData) {
             auto* parent = static_cast<Native*>(owner->backendData);
             if (parent->toplevel) xdg_toplevel_set_parent(n.toplevel, parent->toplevel);
         }
     }
-    wl_surface_set_buffer_scale(n.surface, n.bufferScale);
+    ScaleSurface(*connection_, n);
     wl_surface_commit(n.surface);
     // A surface may take a buffer only once the compositor has configured it.
     while (!n.configured) {
@@ -167,6 +219,10 @@ void WaylandDisplay::UnmapToplevel(Native& n) {
     if (connection_->pointerFocus == &n) connection_->pointerFocus = nullptr;
     if (n.layerSurface) zwlr_layer_surface_v1_destroy(n.layerSurface);
     n.layerSurface = nullptr;
+    if (n.fractionalScale) wp_fractional_scale_v1_destroy(n.fractionalScale);
+    if (n.viewport) wp_viewport_destroy(n.viewport);
+    n.fractionalScale = nullptr;
+    n.viewport = nullptr;
     if (n.toplevel) xdg_toplevel_destroy(n.toplevel);
     if (n.xdgSurface) xdg_surface_destroy(n.xdgSurface);
     if (n.surface) wl_surface_destroy(n.surface);

@@ -57,7 +57,9 @@ std::optional<HeadlessMatch> FindHeadlessFrame(const Image& picture, const Headl
     for (int64_t seed : search.seeds) {
         std::vector<uint64_t> times;
         if (!ChangeTimes(search, seed, &times, error)) return std::nullopt;
-        for (uint64_t t : times) candidates.push_back({seed, t});
+        for (uint64_t t : times) {
+            if (t >= search.fromMs) candidates.push_back({seed, t});
+        }
     }
     // A real clock's ticks come late, never early: a picture is far more
     // likely to lag the time it was taken at than to lead it.

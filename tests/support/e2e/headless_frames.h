@@ -22,6 +22,7 @@ struct HeadlessSearch {
     int speed = 30;
     std::vector<int64_t> seeds;  // most likely first
     uint64_t expectedMs = 0;     // virtual time the picture most likely shows
+    uint64_t fromMs = 0;         // the earliest virtual time searched
     uint64_t untilMs = 3000;     // the latest virtual time searched
 };
 struct HeadlessMatch {

@@ -25,8 +25,10 @@ std::optional<UnprivilegedUser> EnsureUnprivilegedUser(const std::string& name, 
 }
 
 std::vector<std::string> RunAs(const UnprivilegedUser& user, const std::vector<std::string>& argv) {
+    // A change of user clears the parent death signal that Process sets:
+    // set again, nothing run as the user outlives a test that died.
     std::vector<std::string> command = {"setpriv", "--reuid=" + std::to_string(user.uid),
-                                        "--regid=" + std::to_string(user.gid), "--clear-groups"};
+                                        "--regid=" + std::to_string(user.gid), "--clear-groups", "--pdeathsig", "KILL"};
     command.insert(command.end(), argv.begin(), argv.end());
     return command;
 }

@@ -24,7 +24,7 @@ struct UnprivilegedUser {
 std::optional<UnprivilegedUser> EnsureUnprivilegedUser(const std::string& name, const std::string& logPrefix,
                                                        std::string* error);
 
-// `argv` run as `user`, with none of root's groups.
+// `argv` run as `user`, with none of root's groups, ended when its parent ends.
 std::vector<std::string> RunAs(const UnprivilegedUser& user, const std::vector<std::string>& argv);
 
 }  // namespace e2e
