@@ -172,12 +172,7 @@ TEST_F(WestonHeadlessSaver, EndsWithOneLineAndStatusOneWhenTheCompositorDies) {
     auto saver = StartSaver();
     ASSERT_TRUE(saver->Running());
     KillCompositor();
-    auto status = saver->WaitForExit(milliseconds(1000));
-    ASSERT_TRUE(status) << "the saver outlived its compositor by a second";
-    EXPECT_TRUE(e2e::ExitedWith(*status, 1)) << e2e::DescribeStatus(*status);
-    const std::string said = saver->Stderr();
-    EXPECT_NE(said.find("kestrane: the Wayland compositor went away"), std::string::npos) << said;
-    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    e2e::ExpectEndsAsItsCompositorDied(*saver);
 }
 
 // What a user does on weston's seat, each in one xdotool run. The pointer

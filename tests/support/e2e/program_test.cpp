@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -95,6 +97,15 @@ std::string ProgramTest::SaveScreenshot(const std::string& name, const Image& im
     EXPECT_TRUE(error.empty()) << error;
     std::printf("screenshot: %s\n", path.c_str());
     return path;
+}
+
+void ExpectEndsAsItsCompositorDied(Process& saver) {
+    auto status = saver.WaitForExit(milliseconds(1000));
+    ASSERT_TRUE(status) << "the saver outlived its compositor by a second";
+    EXPECT_TRUE(ExitedWith(*status, 1)) << DescribeStatus(*status);
+    const std::string said = saver.Stderr();
+    EXPECT_NE(said.find("kestrane: the Wayland compositor went away"), std::string::npos) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
 }
 
 }  // namespace e2e

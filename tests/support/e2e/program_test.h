@@ -64,6 +64,10 @@ private:
     int runs_ = 0;
 };
 
+// After its Wayland compositor was killed: the saver ends within a second,
+// with status 1 and one line on stderr that says why.
+void ExpectEndsAsItsCompositorDied(Process& saver);
+
 }  // namespace e2e
 
 #endif
